@@ -1,0 +1,10 @@
+#include "cardtext.h"
+
+#include <QByteArray>
+
+QString CardText(const char *Buffer, int BufferSize)
+{
+    if (Buffer == nullptr || BufferSize <= 0)
+        return QString();
+    return QString::fromUtf8(Buffer, qsizetype(qstrnlen(Buffer, uint(BufferSize))));
+}
