@@ -1,0 +1,20 @@
+#include "translation.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication a(argc, argv);
+
+    QTranslator translator;
+    const QStringList uiLanguages = QLocale::system().uiLanguages();
+    if (LoadTranslation(translator, uiLanguages))
+        a.installTranslator(&translator);
+
+    Widget w;
+    w.show();
+    return a.exec();
+}

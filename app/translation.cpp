@@ -1,0 +1,14 @@
+#include "translation.h"
+
+#include <QLocale>
+#include <QTranslator>
+
+bool LoadTranslation(QTranslator &translator, const QStringList &uiLanguages)
+{
+    for (const QString &locale : uiLanguages) {
+        const QString baseName = QStringLiteral("ORX-TK_") + QLocale(locale).name();
+        if (translator.load(QStringLiteral(":/i18n/") + baseName))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,21 @@
+#ifndef CHART_H
+#define CHART_H
+
+#include <QtGlobal>
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+QT_END_NAMESPACE
+
+// The chart the window shows before the first acquisition. The caller takes ownership
+// (normally by handing it to a QChartView).
+QChart *InitialChart();
+
+// Rebuilds view's chart from the sample store: one series per channel, decimated to at
+// most 1000 points each, a bottom axis from 0 to TimeLength seconds. Returns 1, or -13
+// when view is null.
+int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
+              char *DeviceDescriptor);
+
+#endif

@@ -1,0 +1,52 @@
+#ifndef MESSAGEBOXRECORDER_H
+#define MESSAGEBOXRECORDER_H
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+// Watches the application's top-level widgets for message boxes, records what each one
+// shows and presses its OK button, so that code which opens modal boxes can be driven
+// from a test. Boxes whose title is in the hold list stay open until release().
+class MessageBoxRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Box
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool hasParent = false;
+        QList<QMessageBox::StandardButton> buttons;
+        Qt::TextFormat textFormat = Qt::AutoText;
+    };
+
+    explicit MessageBoxRecorder(QObject *parent = nullptr);
+
+    QList<Box> boxes() const { return m_boxes; }
+    QStringList titlesAndTexts() const;
+    void clear() { m_boxes.clear(); }
+
+    void holdBoxesTitled(const QString &title) { m_holdTitles.append(title); }
+    void release();
+    int heldOpen() const;
+    // The most boxes that were open at the same moment since construction.
+    int maxOpenAtOnce() const { return m_maxOpen; }
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QList<Box> m_boxes;
+    QList<QPointer<QMessageBox>> m_seen;
+    QList<QPointer<QMessageBox>> m_held;
+    QStringList m_holdTitles;
+    int m_maxOpen = 0;
+};
+
+#endif

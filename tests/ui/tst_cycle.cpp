@@ -1,0 +1,230 @@
+// The periodic acquisition on the fake driver: the start/stop toggle, one cycle's calls,
+// the channel count taken from the descriptor, and how a failing cycle ends.
+#include "fakedriver.h"
+#include "messageboxrecorder.h"
+#include "widget.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TestCycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void toggle();
+    void twoQuickClicksRunNoCycle();
+    void oneCycle();
+    void channelCountFromDescriptor_data();
+    void channelCountFromDescriptor();
+    void failingCycleEndsOnce_data();
+    void failingCycleEndsOnce();
+    void cycleKeepsRunningBehindCommandBox();
+
+private:
+    static QPushButton *acquisition(Widget &w)
+    {
+        return w.findChild<QPushButton *>(QStringLiteral("DataAcquisition"));
+    }
+    int cycles() const { return fake.calls().filter(QStringLiteral("ORX_DataIn(buf,256,")).size(); }
+    FakeDriver fake;
+};
+
+void TestCycle::initTestCase()
+{
+    QVERIFY2(fake.isLoaded(), "the fake driver must be first on the library search path");
+}
+
+void TestCycle::init()
+{
+    fake.reset();
+    QVERIFY(!TimerEnable);
+}
+
+void TestCycle::cleanup()
+{
+    // Each test leaves the process-wide state idle (the window that ran is gone).
+    TimerEnable = false;
+}
+
+void TestCycle::toggle()
+{
+    Widget w;
+    w.show();
+    auto *timer = w.findChild<QTimer *>();
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QVERIFY(TimerEnable);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 200);
+    QCOMPARE(acquisition(w)->text(), QStringLiteral("Stop"));
+
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QVERIFY(!TimerEnable);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(acquisition(w)->text(), QStringLiteral("DataAcquisition"));
+}
+
+void TestCycle::twoQuickClicksRunNoCycle()
+{
+    Widget w;
+    w.show();
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QTest::qWait(50);
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QTest::qWait(400);
+    QVERIFY2(fake.calls().isEmpty(), qPrintable(fake.calls().join(' ')));
+    QVERIFY(!TimerEnable);
+}
+
+void TestCycle::oneCycle()
+{
+    // Full scale on every channel of every instant: the chart's vertical axis fits it.
+    fake.setRawPattern({8388608, -8388608, 4194304, 0});
+    Widget w;
+    w.show();
+    MessageBoxRecorder recorder;
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(cycles() >= 1, 2000);
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+
+    QVERIFY(recorder.boxes().isEmpty());
+    const QStringList calls = fake.calls();
+    const QStringList expected{
+        "ORX_OpenDevice(0)", "ORX_GetDeviceDescriptor(buf,64,1)", "ORX_CloseDevice(1)",
+        "ORX_OpenDevice(0)", "ORX_Stop(1)", "ORX_Configure(64000,0,1)",
+        "ORX_Configure_Gain(1,0,1)", "ORX_Configure_Gain(2,0,1)", "ORX_Configure_Gain(3,0,1)",
+        "ORX_Configure_Gain(4,0,1)", "ORX_TimeOut(500,1)", "ORX_Start(1)", "ORX_DataIn(buf,256,1)",
+        "ORX_DataIn(buf,4096,1)", "ORX_DataIn(buf,4096,1)", "ORX_DataIn(buf,4096,1)",
+        "ORX_DataIn(buf,4096,1)", "ORX_DataIn(buf,4096,1)", "ORX_DataIn(buf,4096,1)",
+        "ORX_DataIn(buf,4096,1)", "ORX_Stop(1)", "ORX_CloseDevice(1)"};
+    QCOMPARE(calls.mid(0, expected.size()), expected);
+
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("InfLabel"))->text(),
+             QStringLiteral("采样率 = 64000\n采集时长 = 0.1秒\n放大倍数 = 1"));
+    QChart *chart = w.findChild<QChartView *>()->chart();
+    QCOMPARE(chart->title(), QStringLiteral("FAKECARD-4采集卡波形图"));
+    QCOMPARE(chart->series().size(), 4);
+    auto *ch1 = qobject_cast<QLineSeries *>(chart->series().first());
+    QCOMPARE(ch1->name(), QStringLiteral("CH1"));
+    QCOMPARE(ch1->count(), 800);
+    QCOMPARE(ch1->at(0).y(), 5.16);
+    auto *ch2 = qobject_cast<QLineSeries *>(chart->series().at(1));
+    QCOMPARE(ch2->at(799).y(), -5.16);
+    auto *ch3 = qobject_cast<QLineSeries *>(chart->series().at(2));
+    QCOMPARE(ch3->at(5).y(), 2.58);
+}
+
+void TestCycle::channelCountFromDescriptor_data()
+{
+    QTest::addColumn<QByteArray>("descriptor");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("'2'") << QByteArray("ORX-DAQ-C2") << 2;
+    QTest::newRow("'4'") << QByteArray("ORX-DAQ-C4") << 4;
+    QTest::newRow("'8'") << QByteArray("ORX-DAQ-C8") << 8;
+    QTest::newRow("'6' means 16") << QByteArray("ORX-DAQ-16") << 16;
+    QTest::newRow("'3' keeps 4") << QByteArray("ORX-DAQ-C3") << 4;
+    QTest::newRow("short descriptor keeps 4") << QByteArray("ORX-8") << 4;
+    QTest::newRow("digit beyond index 9 ignored") << QByteArray("ORX-DAQ-C48") << 4;
+}
+
+void TestCycle::channelCountFromDescriptor()
+{
+    QFETCH(QByteArray, descriptor);
+    QFETCH(int, channels);
+    fake.setDescriptor(descriptor);
+    Widget w;
+    w.show();
+    MessageBoxRecorder recorder;
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(cycles() >= 1, 2000);
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+
+    const QStringList calls = fake.calls();
+    QCOMPARE(calls.filter(QStringLiteral("ORX_Configure_Gain(")).size(), channels);
+    QVERIFY(calls.contains(QStringLiteral("ORX_DataIn(buf,%1,1)").arg(channels * 1024)));
+    QChart *chart = w.findChild<QChartView *>()->chart();
+    QCOMPARE(chart->series().size(), channels);
+    QCOMPARE(chart->series().last()->name(), QStringLiteral("CH%1").arg(channels));
+    QCOMPARE(chart->title(), QString::fromLatin1(descriptor.left(10)) + QStringLiteral("采集卡波形图"));
+    QVERIFY(recorder.boxes().isEmpty());
+}
+
+void TestCycle::failingCycleEndsOnce_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("descriptor refused") << "ORX_GetDeviceDescriptor" << 1 << "GetDeviceDescriptorError";
+    QTest::newRow("block read refused") << "ORX_DataIn" << 3 << "DataInError";
+    QTest::newRow("gain refused") << "ORX_Configure_Gain" << 2 << "GainError";
+    QTest::newRow("card gone in the second cycle") << "unplug" << 3 << "OpenDeviceError";
+}
+
+void TestCycle::failingCycleEndsOnce()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, nth);
+    QFETCH(QString, error);
+    if (refused == QLatin1String("unplug"))
+        fake.setUnplugAfterOpens(nth - 1);
+    else
+        fake.refuse(qPrintable(refused), nth);
+
+    Widget w;
+    w.show();
+    auto *timer = w.findChild<QTimer *>();
+    MessageBoxRecorder recorder;
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.boxes().isEmpty(), 3000);
+    QVERIFY(!TimerEnable);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(acquisition(w)->text(), QStringLiteral("DataAcquisition"));
+
+    const int callsAfterFailure = fake.calls().size();
+    QTest::qWait(700);
+    QCOMPARE(recorder.titlesAndTexts(), QStringList{QStringLiteral("Error / ") + error});
+    QCOMPARE(fake.calls().size(), callsAfterFailure);
+    QCOMPARE(fake.openCount(), fake.closeCount());
+
+    // The card is back: starting again works.
+    fake.reset();
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(cycles() >= 1, 2000);
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QCOMPARE(recorder.boxes().size(), 1);
+}
+
+void TestCycle::cycleKeepsRunningBehindCommandBox()
+{
+    Widget w;
+    w.show();
+    MessageBoxRecorder recorder;
+    recorder.holdBoxesTitled(QStringLiteral("Success"));
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+
+    int cyclesWhileOpen = -1;
+    QTimer::singleShot(1200, this, [&] {
+        cyclesWhileOpen = cycles();
+        recorder.release();
+    });
+    // Returns only once the Success box has been closed.
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("ResetDevice")), Qt::LeftButton);
+
+    QVERIFY2(cyclesWhileOpen >= 3, qPrintable(QString::number(cyclesWhileOpen)));
+    QVERIFY(TimerEnable);
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QCOMPARE(recorder.titlesAndTexts(),
+             QStringList{QStringLiteral("Success / The device has been successfully reset!")});
+    QCOMPARE(fake.openCount(), fake.closeCount());
+}
+
+QTEST_MAIN(TestCycle)
+#include "tst_cycle.moc"

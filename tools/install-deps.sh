@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, only those that are missing.
+# Usage: tools/install-deps.sh [run|test|bench|sanitize]...
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config
+          qt6-base-dev qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+          libgl-dev
+          # The window shows Chinese text and asks for Arial: a CJK font and a
+          # metric-compatible Arial, or users see empty boxes and odd spacing.
+          fonts-wqy-microhei fonts-liberation fontconfig)
+for role in "$@"; do
+    case "$role" in
+        run) ;;
+        test) ;;
+        bench) packages+=(libbenchmark-dev) ;;
+        sanitize) packages+=(clang libclang-rt-14-dev) ;;
+        *) echo "install-deps: unknown role '$role'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,43 @@
+#ifndef WIDGET_H
+#define WIDGET_H
+
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class Widget;
+}
+class QChartView;
+class QTimer;
+QT_END_NAMESPACE
+
+// The periodic acquisition is running (mirrored by the DataAcquisition button's text).
+extern bool TimerEnable;
+// Period of the acquisition cycle.
+extern int DAQTimer_ms;
+
+class Widget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Widget(QWidget *parent = nullptr);
+    ~Widget();
+
+private slots:
+    void on_DataAcquisition_clicked();
+    void on_ResetDevice_clicked();
+    void on_SetUserInformation_clicked();
+    void on_GetDeviceInformation_clicked();
+    void on_OpenDevice_clicked();
+    void updateTime();
+
+private:
+    void endAcquisition(int Flag);
+
+    QChartView *chartView;
+    Ui::Widget *ui;
+    QTimer *timer;
+};
+
+#endif
