@@ -1,0 +1,52 @@
+// The analogue world in front of the simulated card's inputs, and its converter.
+//
+// Each channel keeps its own oscillator state, so the signal continues exactly where
+// the previous block ended: across blocks, across stop/start and across a change of
+// sample rate (the signal advances by 1/rate per delivered instant, whatever the
+// rate). The generator is cheap by design: phase accumulators, one table lookup per
+// sine and a xorshift noise source, no transcendental call per sample.
+#ifndef ORX_SIM_SIGNALGEN_H
+#define ORX_SIM_SIGNALGEN_H
+
+#include "channelplan.h"
+
+#include <cstdint>
+
+namespace orxsim {
+
+class SignalGenerator
+{
+public:
+    // `seed` makes the noise of different cards differ; any value is fine.
+    SignalGenerator(int channels, std::uint32_t seed);
+
+    int channels() const { return channelCount; }
+
+    // Gain index n amplifies channel `channel` (0-based) by 2^n before conversion.
+    void setGain(int channel, int gainIndex);
+    int gain(int channel) const { return gains[channel]; }
+    void resetGains();
+
+    // Writes `instants` sampling instants, interleaved (channel 0..N-1 of one
+    // instant, then the next), as raw values clipped to +/-full scale.
+    void generate(std::int32_t *out, long instants, double sampleRate);
+
+private:
+    struct ChannelState {
+        std::uint64_t phase = 0;  // fraction of the current period, 2^64 = one period
+        std::uint64_t phase2 = 0; // second oscillator (modulation, burst repetition, second tone)
+        double sweep = 0.0;       // seconds into the chirp's sweep
+        double state = 0.0;       // filter output or burst envelope
+        std::uint32_t noise = 1;  // xorshift state, never 0
+    };
+
+    void generateChannel(int channel, std::int32_t *out, long instants, double sampleRate);
+
+    int channelCount;
+    int gains[MaxChannels];
+    ChannelState states[MaxChannels];
+};
+
+} // namespace orxsim
+
+#endif

@@ -1,0 +1,53 @@
+// Settings of the simulated card, taken from ORX_SIM_* environment variables.
+//
+// The driver asks for them again whenever a card is opened while no handle is open
+// (see driver.cpp), so a process can change its environment between sessions. An
+// invalid value is reported once, on one line of standard error, and replaced by its
+// default; a value that stays the same is not reported again.
+#ifndef ORX_SIM_SIMCONFIG_H
+#define ORX_SIM_SIMCONFIG_H
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orxsim {
+
+struct RefuseRule {
+    std::string entryPoint; // e.g. "ORX_DataIn"
+    long call;              // 1-based number of the call to refuse
+};
+
+struct SimConfig {
+    int channels = 4;
+    int cards = 1;
+    bool fast = false;
+    std::string memoryFile;        // empty: memory lives only as long as the process
+    std::vector<RefuseRule> refuse;
+    long unplugAfter = -1;         // opens that succeed before the card vanishes; -1 never
+};
+
+constexpr int MaxCards = 8;
+
+// Names of every variable, in the order the README lists them.
+extern const char *const ConfigVariables[6];
+
+class ConfigReader
+{
+public:
+    // Reads the environment. Returns true when any variable differs from the
+    // previous call (always on the first), and then `config` holds the new settings.
+    bool refresh(SimConfig &config);
+
+private:
+    bool first = true;
+    std::map<std::string, std::optional<std::string>> last;
+};
+
+// True when `name` is one of the twelve entry points.
+bool IsEntryPointName(const std::string &name);
+
+} // namespace orxsim
+
+#endif
