@@ -1,0 +1,145 @@
+#include "acquisition.h"
+
+#include <QLibrary>
+#include <QThread>
+
+#include <cmath>
+
+#include "driverlibrary.h"
+
+// Static and zero-initialised: it lives in .bss, so the 1.3 GB are only address
+// space until an acquisition writes a page.
+double Voltage[VoltageChannels][VoltageSamples];
+
+namespace {
+
+// Raw values per block: 16 channels x 1024 sampling instants.
+constexpr int BlockInstants = 1024;
+constexpr int DataBufferSize = VoltageChannels * BlockInstants;
+// The first read primes the card; its values are thrown away.
+constexpr int FirstReadCount = 256;
+constexpr int TimeOutValue = 500;
+// DIOMode in which the card acquires without a start call.
+constexpr int NoStartMode = 2;
+
+} // namespace
+
+int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, double VoltageRange,
+           int *GainIndexArray, int DeviceNumber)
+{
+    // A caller that breaks the preconditions would make us write outside the
+    // sample store or read outside its gain array; refuse before anything is touched.
+    const double T = double(SampleRate) * TimeLength;
+    if (ChannalNumber < 1 || ChannalNumber > VoltageChannels || GainIndexArray == nullptr)
+        return -3;
+    if (!(T >= 0.0 && T <= double(VoltageSamples))) // also false for NaN
+        return -3;
+    // Samples per channel to store: the loop stops at the first whole count reaching T.
+    const int SampleTarget = int(std::ceil(T));
+
+    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
+    if (!myLib.load())
+        return -99;
+
+    ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
+    ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
+    ORX_ConfigureFunc ORX_Configure = nullptr;
+    ORX_StartFunc ORX_Start = nullptr;
+    ORX_StopFunc ORX_Stop = nullptr;
+    ORX_DataInFunc ORX_DataIn = nullptr;
+    ORX_TimeOutFunc ORX_TimeOut = nullptr;
+    ORX_Configure_GainFunc ORX_Configure_Gain = nullptr;
+    if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
+        || !ORX_RESOLVE(myLib, ORX_Configure) || !ORX_RESOLVE(myLib, ORX_Start)
+        || !ORX_RESOLVE(myLib, ORX_Stop) || !ORX_RESOLVE(myLib, ORX_DataIn)
+        || !ORX_RESOLVE(myLib, ORX_TimeOut) || !ORX_RESOLVE(myLib, ORX_Configure_Gain))
+        return -99;
+
+    qint32 DataBuffer[DataBufferSize];
+    int DeviceHandle = 0;
+    int Flag = 0;
+    int Counter = 0;
+
+    DeviceHandle = ORX_OpenDevice(DeviceNumber);
+    if (DeviceHandle == -1)
+        return -1;
+
+    // From here on the card is ours: every way out closes it, otherwise a real
+    // card stays claimed and refuses every open until the program restarts. Once
+    // it is acquiring it is stopped first. The results of these closing calls
+    // cannot change what we report, so they are not examined.
+    bool Acquiring = false;
+    auto Fail = [&](int Code) {
+        if (Acquiring) {
+            ORX_Stop(DeviceHandle);
+            QThread::msleep(5);
+        }
+        ORX_CloseDevice(DeviceHandle);
+        return Code;
+    };
+
+    // The card may still be acquiring from an earlier session.
+    Flag = ORX_Stop(DeviceHandle);
+    if (Flag == 0)
+        return Fail(-5);
+
+    Flag = ORX_Configure(SampleRate, DIOMode, DeviceHandle);
+    if (Flag == 0)
+        return Fail(-3);
+
+    for (int i = 0; i < ChannalNumber; ++i) {
+        Flag = ORX_Configure_Gain(i + 1, GainIndexArray[i], DeviceHandle);
+        if (Flag == 0)
+            return Fail(-12);
+    }
+
+    Flag = ORX_TimeOut(TimeOutValue, DeviceHandle);
+    if (Flag == 0)
+        return Fail(-7);
+
+    if (DIOMode != NoStartMode) {
+        Flag = ORX_Start(DeviceHandle);
+        if (Flag == 0)
+            return Fail(-4);
+    }
+    Acquiring = true;
+
+    Flag = ORX_DataIn(DataBuffer, FirstReadCount, DeviceHandle);
+    if (Flag == 0)
+        return Fail(-6);
+
+    // The block is always requested whole, even when only a few instants are
+    // still missing, and at least one block is read even for T = 0.
+    Counter = 0;
+    do {
+        Flag = ORX_DataIn(DataBuffer, ChannalNumber * BlockInstants, DeviceHandle);
+        if (Flag == 0)
+            return Fail(-6);
+
+        int Instants = SampleTarget - Counter;
+        if (Instants > BlockInstants)
+            Instants = BlockInstants;
+        // One row at a time: the rows lie 80 MB apart, so writing the instants
+        // interleaved would juggle up to 16 streams that all map to the same
+        // cache sets. The values are the same either way.
+        for (int j = 0; j < ChannalNumber; ++j) {
+            double *Row = &Voltage[j][Counter];
+            for (int i = 0; i < Instants; ++i)
+                Row[i] = DataBuffer[i * ChannalNumber + j] / 8388608.0 * VoltageRange;
+        }
+        Counter += Instants;
+    } while (Counter < SampleTarget);
+
+    Acquiring = false;
+    Flag = ORX_Stop(DeviceHandle);
+    if (Flag == 0) {
+        // The stop was tried and refused; asking again would be a retry.
+        ORX_CloseDevice(DeviceHandle);
+        return -5;
+    }
+
+    // Give the card a moment between stopping and closing.
+    QThread::msleep(5);
+    ORX_CloseDevice(DeviceHandle);
+    return 1;
+}

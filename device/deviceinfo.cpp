@@ -1,0 +1,154 @@
+#include "deviceinfo.h"
+
+#include <QLibrary>
+
+#include <cstring>
+
+#include "driverlibrary.h"
+
+int DeviceNumber = 0;
+
+namespace {
+
+// How many bytes of a BufferSize-byte buffer a caller asking for StringLength
+// bytes may have: never more than the buffer holds, never a negative count.
+int BoundedLength(int StringLength, int BufferSize)
+{
+    if (StringLength < 0)
+        return 0;
+    return StringLength < BufferSize ? StringLength : BufferSize;
+}
+
+// The descriptor's channel digit is its tenth character; everything after it is
+// dropped so that no caller ever sees more.
+constexpr int DescriptorTextLength = 10;
+
+} // namespace
+
+// Each operation below runs its own open-use-close sequence. A refused service
+// call still closes the card: leaving it open would keep a real card claimed, and
+// the next open would fail until the program restarts.
+
+int GetDeviceDescriptor(char *Descriptor, int StringLength, int DeviceNumber)
+{
+    if (Descriptor == nullptr)
+        return -8;
+
+    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
+    if (!myLib.load())
+        return -99;
+
+    ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
+    ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
+    ORX_GetDeviceDescriptorFunc ORX_GetDeviceDescriptor = nullptr;
+    if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
+        || !ORX_RESOLVE(myLib, ORX_GetDeviceDescriptor))
+        return -99;
+
+    const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
+    if (DeviceHandle == -1)
+        return -1;
+
+    char DeviceDescriptor[DeviceDescriptorSize];
+    std::memset(DeviceDescriptor, 0, sizeof DeviceDescriptor);
+    const int Flag = ORX_GetDeviceDescriptor(DeviceDescriptor, DeviceDescriptorSize, DeviceHandle);
+    DeviceDescriptor[DescriptorTextLength] = '\0';
+    if (Flag == 0) {
+        ORX_CloseDevice(DeviceHandle);
+        return -8;
+    }
+
+    std::memcpy(Descriptor, DeviceDescriptor, size_t(BoundedLength(StringLength, DeviceDescriptorSize)));
+    ORX_CloseDevice(DeviceHandle);
+    return 1;
+}
+
+int GetDeviceInformation(char *Information, int StringLength, int DeviceNumber)
+{
+    if (Information == nullptr)
+        return -9;
+
+    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
+    if (!myLib.load())
+        return -99;
+
+    ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
+    ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
+    ORX_GetDeviceInformationFunc ORX_GetDeviceInformation = nullptr;
+    if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
+        || !ORX_RESOLVE(myLib, ORX_GetDeviceInformation))
+        return -99;
+
+    const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
+    if (DeviceHandle == -1)
+        return -1;
+
+    char DeviceInformation[DeviceInformationSize];
+    std::memset(DeviceInformation, 0, sizeof DeviceInformation);
+    const int Flag = ORX_GetDeviceInformation(DeviceInformation, DeviceInformationSize, DeviceHandle);
+    if (Flag == 0) {
+        ORX_CloseDevice(DeviceHandle);
+        return -9;
+    }
+
+    std::memcpy(Information, DeviceInformation, size_t(BoundedLength(StringLength, DeviceInformationSize)));
+    ORX_CloseDevice(DeviceHandle);
+    return 1;
+}
+
+int SetUserInformation(char *UserInformation, int StringLength, int DeviceNumber)
+{
+    if (UserInformation == nullptr)
+        return -10;
+
+    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
+    if (!myLib.load())
+        return -99;
+
+    ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
+    ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
+    ORX_SetUserInformationFunc ORX_SetUserInformation = nullptr;
+    if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
+        || !ORX_RESOLVE(myLib, ORX_SetUserInformation))
+        return -99;
+
+    const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
+    if (DeviceHandle == -1)
+        return -1;
+
+    // The card always takes a full 500-byte block, but the caller only vouches
+    // for StringLength bytes: hand over a zero-filled copy of at most that many,
+    // so neither we nor the driver read past the caller's buffer.
+    char Block[UserInformationSize];
+    std::memset(Block, 0, sizeof Block);
+    std::memcpy(Block, UserInformation, size_t(BoundedLength(StringLength, UserInformationSize)));
+    const int Flag = ORX_SetUserInformation(Block, UserInformationSize, DeviceHandle);
+    ORX_CloseDevice(DeviceHandle);
+    if (Flag == 0)
+        return -10;
+    return 1;
+}
+
+int M_Reset(int DeviceNumber)
+{
+    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
+    if (!myLib.load())
+        return -99;
+
+    ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
+    ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
+    ORX_ResetDeviceFunc ORX_ResetDevice = nullptr;
+    if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
+        || !ORX_RESOLVE(myLib, ORX_ResetDevice))
+        return -99;
+
+    const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
+    if (DeviceHandle == -1)
+        return -1;
+
+    const int Flag = ORX_ResetDevice(DeviceHandle);
+    ORX_CloseDevice(DeviceHandle);
+    if (Flag == 0)
+        return -11;
+    return 1;
+}

@@ -1,0 +1,29 @@
+#ifndef DRIVERLIBRARY_H
+#define DRIVERLIBRARY_H
+
+// Internal to the device operations: looking entry points up in the driver.
+//
+// Every operation creates its own QLibrary named ORX_DRIVER_LIBRARY_NAME (never a
+// path: whichever library the platform's search finds first is the card) and lets
+// it go out of scope when it returns. QLibrary's destructor leaves the library
+// loaded, so the driver keeps its state between operations; nothing here may
+// ever call unload().
+
+#include <QLibrary>
+
+#include "orx_driver.h"
+
+// Looks EntryPoint up in the loaded driver and stores it in Pointer. A library
+// that does not export the entry point yields false (and a null Pointer): the
+// caller must give up before touching the card rather than call through null.
+template <typename Func>
+bool ResolveEntryPoint(QLibrary &myLib, const char *EntryPoint, Func &Pointer)
+{
+    Pointer = reinterpret_cast<Func>(myLib.resolve(EntryPoint));
+    return Pointer != nullptr;
+}
+
+// Resolves into the local variable that bears the entry point's own name.
+#define ORX_RESOLVE(myLib, EntryPoint) ResolveEntryPoint(myLib, #EntryPoint, EntryPoint)
+
+#endif
