@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace orxsim {
@@ -49,12 +50,53 @@ inline std::uint64_t PhaseStep(double hertz, double sampleRate)
     return step >= TwoPow64 ? 0 : std::uint64_t(step);
 }
 
-inline double Uniform(std::uint32_t &state)
+// Uniform noise in [-1, 1) from a counter run through a splitmix-style mixer.
+// Unlike a xorshift state, successive values do not depend on each other, so the
+// processor overlaps the work of consecutive samples; this was the costliest part
+// of generating a sample before.
+inline double Uniform(std::uint64_t &counter)
 {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return double(std::int32_t(state)) * (1.0 / 2147483648.0);
+    std::uint64_t z = (counter++) * 0x9E3779B97F4A7C15ull;
+    z ^= z >> 29;
+    z *= 0xBF58476D1CE4E5B9ull;
+    z ^= z >> 32;
+    return double(std::int32_t(std::uint32_t(z))) * (1.0 / 2147483648.0);
+}
+
+// The background noise is read from a table: a tenth of the cost of mixing a new
+// value per sample, and a period of 8192 samples (0.13 s at 64 kS/s) in 8 mV of
+// noise is invisible. The waveforms that are noise themselves use Uniform().
+constexpr std::uint32_t NoiseTableSize = 8192;
+
+const double *NoiseTable()
+{
+    static const struct Table {
+        double values[NoiseTableSize];
+        Table()
+        {
+            std::uint64_t counter = 0x5DEECE66Dull;
+            for (double &v : values)
+                v = BackgroundNoiseV * Uniform(counter);
+        }
+    } table;
+    return table.values;
+}
+
+// Nearest integer, clipped to +/-full scale, without branches (the sine channels
+// would mispredict a sign test every half period): adding 1.5 * 2^52 leaves the
+// rounded value in the low bits of the double, and integer min/max become cmovs.
+inline std::int32_t ToRaw(double v)
+{
+    constexpr double Magic = 6755399441055744.0; // 1.5 * 2^52
+    constexpr std::int64_t MagicBits = 0x4338000000000000;
+    constexpr std::int64_t Limit = 8388608;
+    const double shifted = v + Magic;
+    std::int64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    std::int64_t raw = bits - MagicBits;
+    raw = raw < -Limit ? -Limit : raw;
+    raw = raw > Limit ? Limit : raw;
+    return std::int32_t(raw);
 }
 
 // One-pole low-pass coefficient for time constant `seconds`.
@@ -68,13 +110,15 @@ inline double LowPassCoefficient(double seconds, double sampleRate)
 SignalGenerator::SignalGenerator(int channels, std::uint32_t seed)
     : channelCount(std::clamp(channels, 1, MaxChannels))
 {
-    SineTable(); // build it now rather than inside the first timed read
+    // Build the tables now rather than inside the first timed read.
+    SineTable();
+    NoiseTable();
     resetGains();
     for (int c = 0; c < MaxChannels; ++c) {
         ChannelState &s = states[c];
-        s.noise = (seed ^ (std::uint32_t(c + 1) * 0x9E3779B9u)) | 1u;
-        for (int i = 0; i < 8; ++i)
-            Uniform(s.noise);
+        // Far-apart starting points: the channels' noise sequences never overlap in practice.
+        s.noise = (std::uint64_t(seed) << 32) ^ (std::uint64_t(c + 1) << 56);
+        s.noiseIndex = (seed * 2654435761u + std::uint32_t(c) * 1237u) & (NoiseTableSize - 1);
         const ChannelSpec &spec = ChannelPlan[c];
         if (spec.kind == Waveform::DampedBurst)
             s.state = 1.0; // the first burst starts with the first sample
@@ -98,15 +142,25 @@ void SignalGenerator::generate(std::int32_t *out, long instants, double sampleRa
 {
     if (instants <= 0 || !(sampleRate > 0.0))
         return;
-    for (int c = 0; c < channelCount; ++c)
-        generateChannel(c, out, instants, sampleRate);
+    // Channel by channel keeps each waveform's loop tight; doing it in chunks keeps
+    // the interleaved output of one chunk (at most 16 KB) in the first-level cache
+    // while all channels write into it.
+    constexpr long ChunkInstants = 256;
+    for (long done = 0; done < instants; done += ChunkInstants) {
+        const long n = std::min(ChunkInstants, instants - done);
+        for (int c = 0; c < channelCount; ++c)
+            generateChannel(c, out + done * channelCount, n, sampleRate);
+    }
 }
 
 void SignalGenerator::generateChannel(int channel, std::int32_t *out, long instants, double sampleRate)
 {
     const ChannelSpec &spec = ChannelPlan[channel];
-    ChannelState &s = states[channel];
+    // A local copy lets the compiler keep the state in registers: through a member
+    // it would store it back after every sample, since the output may alias it.
+    ChannelState s = states[channel];
     const double *table = SineTable();
+    const double *noise = NoiseTable();
     const int stride = channelCount;
     const double scale = std::ldexp(FullScale / InputRangeV, gains[channel]);
     const double a = spec.amplitudeV;
@@ -118,9 +172,7 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
     // the per-sample loop free of branches on it.
     auto emit = [&](auto value) {
         for (long i = 0; i < instants; ++i, dst += stride) {
-            double v = value() + BackgroundNoiseV * Uniform(s.noise);
-            v = std::clamp(v * scale, -FullScale, FullScale);
-            *dst = std::int32_t(v >= 0.0 ? v + 0.5 : v - 0.5);
+            *dst = ToRaw((value() + noise[s.noiseIndex++ & (NoiseTableSize - 1)]) * scale);
         }
     };
 
@@ -155,11 +207,15 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
     case Waveform::Chirp: {
         const double period = spec.extra;
         const double dt = 1.0 / sampleRate;
+        // The sweep stays far below the sample rate, so the step needs no wrapping
+        // and fits a signed conversion (cheap, unlike the unsigned one).
+        const double stepPerHertz = TwoPow64 / sampleRate;
+        const bool direct = spec.secondHz * 2.0 < sampleRate;
         emit([&] {
             const double u = s.sweep / period;
             const double hertz = spec.frequencyHz + (spec.secondHz - spec.frequencyHz) * (u < 0.5 ? 2.0 * u : 2.0 - 2.0 * u);
             const double v = a * SineAt(table, s.phase);
-            s.phase += PhaseStep(hertz, sampleRate);
+            s.phase += direct ? std::uint64_t(std::int64_t(hertz * stepPerHertz)) : PhaseStep(hertz, sampleRate);
             s.sweep += dt;
             if (s.sweep >= period)
                 s.sweep -= period;
@@ -222,7 +278,7 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         emit([&] {
             const double p = double(s.phase) * PhaseToUnit;
             s.phase += step;
-            const double k = std::min(std::floor(p * steps), steps - 1.0);
+            const double k = double(int(p * steps)); // p < 1, so this is the floor and below `steps`
             return -a + 2.0 * a * k / (steps - 1.0);
         });
         break;
@@ -251,6 +307,7 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         break;
     }
     }
+    states[channel] = s;
 }
 
 } // namespace orxsim

@@ -4,7 +4,7 @@
 // the previous block ended: across blocks, across stop/start and across a change of
 // sample rate (the signal advances by 1/rate per delivered instant, whatever the
 // rate). The generator is cheap by design: phase accumulators, one table lookup per
-// sine and a xorshift noise source, no transcendental call per sample.
+// sine and a counter-based noise source, no transcendental call per sample.
 #ifndef ORX_SIM_SIGNALGEN_H
 #define ORX_SIM_SIGNALGEN_H
 
@@ -37,7 +37,8 @@ private:
         std::uint64_t phase2 = 0; // second oscillator (modulation, burst repetition, second tone)
         double sweep = 0.0;       // seconds into the chirp's sweep
         double state = 0.0;       // filter output or burst envelope
-        std::uint32_t noise = 1;  // xorshift state, never 0
+        std::uint64_t noise = 0;  // counter of the noise source
+        std::uint32_t noiseIndex = 0; // position in the background noise table
     };
 
     void generateChannel(int channel, std::int32_t *out, long instants, double sampleRate);

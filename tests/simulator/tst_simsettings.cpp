@@ -1,0 +1,274 @@
+// The simulated card's settings: each fault it can play, what it does with an
+// invalid value, and when it takes a changed setting into account.
+#include "simtest.h"
+
+#include <QtTest>
+
+#include <optional>
+
+using namespace simtest;
+
+namespace {
+
+enum class DefaultCheck { FourChannels, OneCard, Paced, NoRefusal, NeverUnplugged };
+
+// Makes one valid call of `entryPoint`, setting up whatever the call needs, and
+// returns the entry point's result. `handle` is an open handle on card 0.
+int CallInContext(const QByteArray &entryPoint, int handle, int &spareHandle)
+{
+    Driver &d = Card();
+    std::int32_t values[256];
+    char text[2048] = "fault test";
+    if (entryPoint == "ORX_OpenDevice") {
+        const int h = d.ORX_OpenDevice(0);
+        if (h != -1)
+            d.ORX_CloseDevice(h);
+        return h == -1 ? 0 : 1;
+    }
+    if (entryPoint == "ORX_CloseDevice") {
+        if (spareHandle == -1)
+            spareHandle = d.ORX_OpenDevice(0);
+        const int result = d.ORX_CloseDevice(spareHandle);
+        if (result != 0)
+            spareHandle = -1; // a refused close leaves the handle open for the next try
+        return result;
+    }
+    if (entryPoint == "ORX_Configure")
+        return d.ORX_Configure(64000, 0, handle);
+    if (entryPoint == "ORX_Configure_Gain")
+        return d.ORX_Configure_Gain(2, 1, handle);
+    if (entryPoint == "ORX_TimeOut")
+        return d.ORX_TimeOut(500, handle);
+    if (entryPoint == "ORX_Start") {
+        const int result = d.ORX_Start(handle);
+        d.ORX_Stop(handle);
+        return result;
+    }
+    if (entryPoint == "ORX_Stop")
+        return d.ORX_Stop(handle);
+    if (entryPoint == "ORX_DataIn")
+        return d.ORX_DataIn(values, 256, handle);
+    if (entryPoint == "ORX_GetDeviceDescriptor")
+        return d.ORX_GetDeviceDescriptor(text, 64, handle);
+    if (entryPoint == "ORX_GetDeviceInformation")
+        return d.ORX_GetDeviceInformation(text, 2048, handle);
+    if (entryPoint == "ORX_SetUserInformation")
+        return d.ORX_SetUserInformation(text, 500, handle);
+    if (entryPoint == "ORX_ResetDevice")
+        return d.ORX_ResetDevice(handle);
+    qFatal("no call for %s", entryPoint.constData());
+}
+
+} // namespace
+
+class SimSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void refuseNthCall_data();
+    void refuseNthCall();
+    void refuseSeveralCalls();
+    void unplugAfterOpens_data();
+    void unplugAfterOpens();
+    void invalidSetting_data();
+    void invalidSetting();
+    void invalidSettingReportedOnce();
+    void changesWaitUntilNoHandleIsOpen();
+};
+
+void SimSettingsTest::initTestCase()
+{
+    Settings::clearAll();
+    QVERIFY2(Card().loaded, qPrintable(Card().error));
+}
+
+void SimSettingsTest::refuseNthCall_data()
+{
+    QTest::addColumn<QByteArray>("entryPoint");
+#define ADD_ROW(name) QTest::newRow(#name) << QByteArray(#name);
+    ORX_FOR_EACH_ENTRY_POINT(ADD_ROW)
+#undef ADD_ROW
+}
+
+void SimSettingsTest::refuseNthCall()
+{
+    QFETCH(QByteArray, entryPoint);
+    Settings settings({{"ORX_SIM_REFUSE", entryPoint + ":3"}, {"ORX_SIM_FAST", "1"}});
+    StderrCapture capture;
+    // Set up with other entry points only, so that every call of the one under
+    // test is made below. The changed setting means freshly plugged, stopped cards.
+    std::optional<OpenCard> card;
+    if (entryPoint != "ORX_OpenDevice") {
+        card.emplace();
+        QVERIFY(card->isOpen());
+        if (entryPoint == "ORX_DataIn")
+            QVERIFY(Prepare(card->handle(), 64000, 4));
+    }
+    const int handle = card ? card->handle() : -1;
+
+    int spare = -1;
+    QList<int> results;
+    for (int call = 1; call <= 5; ++call)
+        results << CallInContext(entryPoint, handle, spare);
+    if (spare != -1)
+        Card().ORX_CloseDevice(spare);
+
+    QCOMPARE(results, QList<int>({1, 1, 0, 1, 1}));
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("call 3 of " + QString::fromLatin1(entryPoint)), qPrintable(lines.first()));
+}
+
+void SimSettingsTest::refuseSeveralCalls()
+{
+    Settings settings({{"ORX_SIM_REFUSE", "ORX_GetDeviceInformation:1, ORX_GetDeviceInformation:3,ORX_ResetDevice:2"}});
+    StderrCapture capture;
+    OpenCard card;
+    QList<bool> information, reset;
+    for (int i = 0; i < 4; ++i) {
+        information << !Information(card.handle()).isEmpty();
+        reset << (Card().ORX_ResetDevice(card.handle()) != 0);
+    }
+    QCOMPARE(information, QList<bool>({false, true, false, true}));
+    QCOMPARE(reset, QList<bool>({true, false, true, true}));
+    QCOMPARE(capture.lines().size(), 3);
+}
+
+void SimSettingsTest::unplugAfterOpens_data()
+{
+    QTest::addColumn<int>("opens");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("after one open") << 1;
+    QTest::newRow("after five opens") << 5;
+}
+
+void SimSettingsTest::unplugAfterOpens()
+{
+    QFETCH(int, opens);
+    Settings settings({{"ORX_SIM_UNPLUG_AFTER", QByteArray::number(opens)}});
+    StderrCapture capture;
+    for (int i = 0; i < opens; ++i) {
+        OpenCard card;
+        QVERIFY(card.isOpen());
+        QVERIFY(!Descriptor(card.handle()).isEmpty());
+    }
+    for (int i = 0; i < 3; ++i) {
+        OpenCard card;
+        QVERIFY(!card.isOpen());
+    }
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("unplugged"), qPrintable(lines.first()));
+}
+
+void SimSettingsTest::invalidSetting_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<DefaultCheck>("check");
+
+    QTest::newRow("channels 5") << QByteArray("ORX_SIM_CHANNELS") << QByteArray("5") << DefaultCheck::FourChannels;
+    QTest::newRow("channels 0") << QByteArray("ORX_SIM_CHANNELS") << QByteArray("0") << DefaultCheck::FourChannels;
+    QTest::newRow("channels -8") << QByteArray("ORX_SIM_CHANNELS") << QByteArray("-8") << DefaultCheck::FourChannels;
+    QTest::newRow("channels 16x") << QByteArray("ORX_SIM_CHANNELS") << QByteArray("16x") << DefaultCheck::FourChannels;
+    QTest::newRow("channels huge") << QByteArray("ORX_SIM_CHANNELS") << QByteArray("99999999999999999999")
+                                   << DefaultCheck::FourChannels;
+    QTest::newRow("cards 0") << QByteArray("ORX_SIM_CARDS") << QByteArray("0") << DefaultCheck::OneCard;
+    QTest::newRow("cards 9") << QByteArray("ORX_SIM_CARDS") << QByteArray("9") << DefaultCheck::OneCard;
+    QTest::newRow("cards two") << QByteArray("ORX_SIM_CARDS") << QByteArray("two") << DefaultCheck::OneCard;
+    QTest::newRow("fast maybe") << QByteArray("ORX_SIM_FAST") << QByteArray("maybe") << DefaultCheck::Paced;
+    QTest::newRow("fast 2") << QByteArray("ORX_SIM_FAST") << QByteArray("2") << DefaultCheck::Paced;
+    QTest::newRow("refuse without a number") << QByteArray("ORX_SIM_REFUSE") << QByteArray("ORX_Stop")
+                                             << DefaultCheck::NoRefusal;
+    QTest::newRow("refuse call 0") << QByteArray("ORX_SIM_REFUSE") << QByteArray("ORX_Stop:0") << DefaultCheck::NoRefusal;
+    QTest::newRow("refuse unknown entry point") << QByteArray("ORX_SIM_REFUSE") << QByteArray("ORX_Nothing:1")
+                                                << DefaultCheck::NoRefusal;
+    QTest::newRow("refuse list with junk") << QByteArray("ORX_SIM_REFUSE") << QByteArray("ORX_Stop:1,junk")
+                                           << DefaultCheck::NoRefusal;
+    QTest::newRow("unplug -1") << QByteArray("ORX_SIM_UNPLUG_AFTER") << QByteArray("-1")
+                               << DefaultCheck::NeverUnplugged;
+    QTest::newRow("unplug soon") << QByteArray("ORX_SIM_UNPLUG_AFTER") << QByteArray("soon")
+                                 << DefaultCheck::NeverUnplugged;
+}
+
+void SimSettingsTest::invalidSetting()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(DefaultCheck, check);
+    Settings settings({{variable.constData(), value}});
+    StderrCapture capture;
+    Driver &d = Card();
+    {
+        OpenCard card;
+        QVERIFY(card.isOpen());
+        switch (check) {
+        case DefaultCheck::FourChannels:
+            QCOMPARE(Descriptor(card.handle()).at(9), '4');
+            break;
+        case DefaultCheck::OneCard: {
+            OpenCard second(1);
+            QVERIFY(!second.isOpen());
+            break;
+        }
+        case DefaultCheck::Paced: {
+            // Paced: 1024 instants at 10000 S/s cannot arrive within 20 ms.
+            QVERIFY(Prepare(card.handle(), 10000, 4, 0, 20));
+            std::int32_t block[4 * 1024];
+            QCOMPARE(d.ORX_DataIn(block, 4 * 1024, card.handle()), 0);
+            break;
+        }
+        case DefaultCheck::NoRefusal:
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(d.ORX_Stop(card.handle()), 1);
+            break;
+        case DefaultCheck::NeverUnplugged:
+            break;
+        }
+    }
+    if (check == DefaultCheck::NeverUnplugged)
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(OpenCard().isOpen());
+
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QString::fromLatin1(variable)), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QString::fromLatin1("\"" + value + "\"")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains("default"), qPrintable(lines.first()));
+}
+
+void SimSettingsTest::invalidSettingReportedOnce()
+{
+    Settings settings({{"ORX_SIM_CHANNELS", "7"}});
+    StderrCapture capture;
+    QVERIFY(OpenCard().isOpen());
+    // Another setting changes, the invalid one stays: only news are reported.
+    qputenv("ORX_SIM_CARDS", "2");
+    QVERIFY(OpenCard(1).isOpen());
+    QVERIFY(OpenCard().isOpen());
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains("ORX_SIM_CHANNELS"));
+}
+
+void SimSettingsTest::changesWaitUntilNoHandleIsOpen()
+{
+    Settings settings({{"ORX_SIM_CHANNELS", "4"}});
+    OpenCard first;
+    QCOMPARE(Descriptor(first.handle()).at(9), '4');
+    qputenv("ORX_SIM_CHANNELS", "8");
+    {
+        // A card cannot change its channel count while somebody holds it open.
+        OpenCard second;
+        QCOMPARE(Descriptor(second.handle()).at(9), '4');
+    }
+    first.close();
+    OpenCard third;
+    QCOMPARE(Descriptor(third.handle()).at(9), '8');
+}
+
+QTEST_GUILESS_MAIN(SimSettingsTest)
+#include "tst_simsettings.moc"
