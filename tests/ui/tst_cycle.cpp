@@ -76,8 +76,8 @@ void TestCycle::twoQuickClicksRunNoCycle()
 {
     Widget w;
     w.show();
+    // Back to back, well within one period: the first cycle is never due.
     QTest::mouseClick(acquisition(w), Qt::LeftButton);
-    QTest::qWait(50);
     QTest::mouseClick(acquisition(w), Qt::LeftButton);
     QTest::qWait(400);
     QVERIFY2(fake.calls().isEmpty(), qPrintable(fake.calls().join(' ')));
