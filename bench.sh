@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release tree (build-bench/) and runs them, each with the
+# driver it measures against first on the loader's path. They print figures and
+# ratios; they fail nothing. Extra arguments go to every benchmark executable, e.g.
+#   ./bench.sh --benchmark_repetitions=3
+# Set BENCH_ONLY to a space-separated subset of: conversion chart cycle memory.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh bench
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORX_BUILD_BENCH=ON -DORX_BUILD_TESTS=OFF
+cmake --build build-bench --parallel "$(nproc)" --target bench_conversion bench_chart bench_cycle bench_memory
+
+export QT_QPA_PLATFORM=offscreen
+# The simulated card reads these; a leftover setting from a shell would skew the run.
+unset ORX_SIM_CHANNELS ORX_SIM_CARDS ORX_SIM_FAST ORX_SIM_MEMORY_FILE ORX_SIM_REFUSE ORX_SIM_UNPLUG_AFTER
+
+bench="$PWD/build-bench/bench"
+simulated_card="$PWD/build-bench/driver"
+block_driver="$bench/blockdriver"
+
+echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)"
+
+run() {
+    local driver_dir=$1 name=$2
+    shift 2
+    echo
+    echo "### bench_$name"
+    # Prepended: the benchmark must meet this driver, not a card installed elsewhere.
+    LD_LIBRARY_PATH="$driver_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$bench/bench_$name" "$@"
+}
+
+for name in ${BENCH_ONLY:-conversion chart cycle memory}; do
+    case "$name" in
+        conversion) run "$block_driver" conversion "$@" ;;
+        chart) run "$block_driver" chart "$@" ;;
+        cycle) run "$simulated_card" cycle "$@" ;;
+        memory) run "$simulated_card" memory "$@" ;;
+        *) echo "bench.sh: unknown benchmark '$name'" >&2; exit 2 ;;
+    esac
+done

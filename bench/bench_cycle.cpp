@@ -1,0 +1,198 @@
+// One whole acquisition cycle (Widget::updateTime, the redraw it triggers and the
+// paint that follows) on the simulated card paced like a real one, against the
+// same card driven by the bare sequence of driver calls a cycle needs.
+//
+// Run with the simulated card's folder on LD_LIBRARY_PATH (bench.sh does that).
+#include "benchsupport.h"
+#include "orx_driver.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QLibrary>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The cycle's constants: 0.1 s at 64,000 samples/s is 6400 instants, read in
+// blocks of 1024, so seven blocks; then the 5 ms pause before the close.
+const double NominalSamplingMs = 7 * 1024 * 1000.0 / 64000 + 5;
+const double PeriodMs = 200;
+
+// The simulated card reads its settings at the first open after they changed.
+void UseCard(int Channels)
+{
+    qputenv("ORX_SIM_CHANNELS", QByteArray::number(Channels));
+    qunsetenv("ORX_SIM_FAST");
+    qunsetenv("ORX_SIM_REFUSE");
+    qunsetenv("ORX_SIM_UNPLUG_AFTER");
+}
+
+// Counts the paints the chart receives, to show that each timed cycle paints it.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void BM_Cycle(benchmark::State &state, int Channels)
+{
+    UseCard(Channels);
+    Widget w;
+    w.show();
+    QCoreApplication::processEvents();
+    QChartView *chartView = w.findChild<QChartView *>();
+    if (chartView == nullptr) {
+        state.SkipWithError("the window has no chart view");
+        return;
+    }
+    PaintCounter counter;
+    chartView->viewport()->installEventFilter(&counter);
+
+    // A failing cycle opens a modal "Error" box; close it instead of hanging the run.
+    bool ErrorBox = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ErrorBox = true;
+            box->close();
+        }
+    });
+    closer.start(100);
+
+    double SlotMs = 0;
+    double EventsMs = 0;
+    for (auto _ : state) {
+        const Clock::time_point Begin = Clock::now();
+        QMetaObject::invokeMethod(&w, "updateTime");
+        const Clock::time_point SlotDone = Clock::now();
+        // What the event loop does when the slot returns: deferred deletions,
+        // the chart's layout, then the paint of the window.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        SlotMs += std::chrono::duration<double, std::milli>(SlotDone - Begin).count();
+        EventsMs += std::chrono::duration<double, std::milli>(Clock::now() - SlotDone).count();
+        if (ErrorBox) {
+            state.SkipWithError("a cycle failed and showed an error box");
+            break;
+        }
+    }
+    chartView->viewport()->removeEventFilter(&counter);
+    state.counters["paints_per_cycle"] = double(counter.paints) / double(state.iterations());
+    state.counters["ms_in_updateTime"] = SlotMs / double(state.iterations());
+    state.counters["ms_layout_and_paint"] = EventsMs / double(state.iterations());
+}
+
+// Only what the card needs for one cycle: the descriptor read (open, read, close)
+// and the acquisition's calls with the 5 ms pause before the close, in the order
+// DataIn makes them, with no conversion, no chart and no paint.
+void BM_DriverOnly(benchmark::State &state, int Channels)
+{
+    UseCard(Channels);
+    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
+    if (!myLib.load()) {
+        state.SkipWithError("the simulated card's driver is not on LD_LIBRARY_PATH");
+        return;
+    }
+    auto ORX_OpenDevice = reinterpret_cast<ORX_OpenDeviceFunc>(myLib.resolve("ORX_OpenDevice"));
+    auto ORX_CloseDevice = reinterpret_cast<ORX_CloseDeviceFunc>(myLib.resolve("ORX_CloseDevice"));
+    auto ORX_Configure = reinterpret_cast<ORX_ConfigureFunc>(myLib.resolve("ORX_Configure"));
+    auto ORX_Configure_Gain = reinterpret_cast<ORX_Configure_GainFunc>(myLib.resolve("ORX_Configure_Gain"));
+    auto ORX_TimeOut = reinterpret_cast<ORX_TimeOutFunc>(myLib.resolve("ORX_TimeOut"));
+    auto ORX_Start = reinterpret_cast<ORX_StartFunc>(myLib.resolve("ORX_Start"));
+    auto ORX_Stop = reinterpret_cast<ORX_StopFunc>(myLib.resolve("ORX_Stop"));
+    auto ORX_DataIn = reinterpret_cast<ORX_DataInFunc>(myLib.resolve("ORX_DataIn"));
+    auto ORX_GetDeviceDescriptor =
+            reinterpret_cast<ORX_GetDeviceDescriptorFunc>(myLib.resolve("ORX_GetDeviceDescriptor"));
+    if (!ORX_OpenDevice || !ORX_CloseDevice || !ORX_Configure || !ORX_Configure_Gain || !ORX_TimeOut
+        || !ORX_Start || !ORX_Stop || !ORX_DataIn || !ORX_GetDeviceDescriptor) {
+        state.SkipWithError("the driver lacks an entry point");
+        return;
+    }
+
+    static qint32 DataBuffer[16 * 1024];
+    char Descriptor[64];
+    for (auto _ : state) {
+        int DeviceHandle = ORX_OpenDevice(0);
+        bool ok = DeviceHandle != -1 && ORX_GetDeviceDescriptor(Descriptor, 64, DeviceHandle) != 0;
+        ORX_CloseDevice(DeviceHandle);
+        DeviceHandle = ok ? ORX_OpenDevice(0) : -1;
+        ok = DeviceHandle != -1 && ORX_Stop(DeviceHandle) && ORX_Configure(64000, 0, DeviceHandle);
+        for (int i = 0; ok && i < Channels; ++i)
+            ok = ORX_Configure_Gain(i + 1, 0, DeviceHandle) != 0;
+        ok = ok && ORX_TimeOut(500, DeviceHandle) && ORX_Start(DeviceHandle) && ORX_DataIn(DataBuffer, 256, DeviceHandle);
+        for (int Counter = 0; ok && Counter < 6400; Counter += 1024)
+            ok = ORX_DataIn(DataBuffer, Channels * 1024, DeviceHandle) != 0;
+        ok = ok && ORX_Stop(DeviceHandle);
+        QThread::msleep(5);
+        if (DeviceHandle != -1)
+            ORX_CloseDevice(DeviceHandle);
+        if (!ok) {
+            state.SkipWithError("the simulated card refused a call");
+            break;
+        }
+    }
+}
+
+std::string Name(const char *what, int Channels)
+{
+    return std::string("Cycle/") + what + "/ch" + std::to_string(Channels);
+}
+
+void Register()
+{
+    for (int Channels : {4, 16}) {
+        benchmark::RegisterBenchmark(Name("updateTime_and_paint", Channels).c_str(), BM_Cycle, Channels)
+                ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+        benchmark::RegisterBenchmark(Name("driver_only", Channels).c_str(), BM_DriverOnly, Channels)
+                ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+    }
+}
+
+void Summary(const Figures &f)
+{
+    PrintSummaryHeader("Cycle: updateTime with paint on the simulated card in real time");
+    for (int Channels : {4, 16}) {
+        const double Cycle = f.realTime(Name("updateTime_and_paint", Channels), benchmark::kMillisecond);
+        const double Driver = f.realTime(Name("driver_only", Channels), benchmark::kMillisecond);
+        std::printf(" %d channels\n", Channels);
+        PrintFigure("whole cycle (updateTime, redraw, paint)", Cycle, "ms");
+        PrintFigure("sampling time: 7 x 1024 instants at 64 kS/s + 5 ms", NominalSamplingMs, "ms");
+        PrintFigure("bare driver calls of one cycle, measured", Driver, "ms");
+        PrintFigure("added over the sampling time", Cycle - NominalSamplingMs, "ms");
+        PrintFigure("added over the bare driver calls", Cycle - Driver, "ms");
+        PrintRatio("whole cycle / sampling time", Cycle, NominalSamplingMs);
+        PrintFigure("share of the 200 ms period the window cannot react", 100 * Cycle / PeriodMs, "%");
+        PrintFigure("  of it inside updateTime", f.counter(Name("updateTime_and_paint", Channels), "ms_in_updateTime"), "ms");
+        PrintFigure("  of it in the events that follow (layout, paint)", f.counter(Name("updateTime_and_paint", Channels), "ms_layout_and_paint"), "ms");
+        PrintFigure("paints of the chart per cycle", f.counter(Name("updateTime_and_paint", Channels), "paints_per_cycle"), "");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Register();
+    return RunBenchmarks(argc, argv, Summary);
+}
