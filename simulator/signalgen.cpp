@@ -119,11 +119,11 @@ SignalGenerator::SignalGenerator(int channels, std::uint32_t seed)
         // Far-apart starting points: the channels' noise sequences never overlap in practice.
         s.noise = (std::uint64_t(seed) << 32) ^ (std::uint64_t(c + 1) << 56);
         s.noiseIndex = (seed * 2654435761u + std::uint32_t(c) * 1237u) & (NoiseTableSize - 1);
-        const ChannelSpec &spec = ChannelPlan[c];
-        if (spec.kind == Waveform::DampedBurst)
+        const ChannelSpec &wave = ChannelPlan[c];
+        if (wave.kind == Waveform::DampedBurst)
             s.state = 1.0; // the first burst starts with the first sample
-        else if (spec.kind == Waveform::RcSquare)
-            s.state = -spec.amplitudeV;
+        else if (wave.kind == Waveform::RcSquare)
+            s.state = -wave.amplitudeV;
     }
 }
 
@@ -155,7 +155,7 @@ void SignalGenerator::generate(std::int32_t *out, long instants, double sampleRa
 
 void SignalGenerator::generateChannel(int channel, std::int32_t *out, long instants, double sampleRate)
 {
-    const ChannelSpec &spec = ChannelPlan[channel];
+    const ChannelSpec &wave = ChannelPlan[channel];
     // A local copy lets the compiler keep the state in registers: through a member
     // it would store it back after every sample, since the output may alias it.
     ChannelState s = states[channel];
@@ -163,9 +163,9 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
     const double *noise = NoiseTable();
     const int stride = channelCount;
     const double scale = std::ldexp(FullScale / InputRangeV, gains[channel]);
-    const double a = spec.amplitudeV;
-    const std::uint64_t step = PhaseStep(spec.frequencyHz, sampleRate);
-    const std::uint64_t step2 = PhaseStep(spec.secondHz, sampleRate);
+    const double a = wave.amplitudeV;
+    const std::uint64_t step = PhaseStep(wave.frequencyHz, sampleRate);
+    const std::uint64_t step2 = PhaseStep(wave.secondHz, sampleRate);
     std::int32_t *dst = out + channel;
 
     // The kind is fixed per channel, so pick the formula once per block and keep
@@ -176,7 +176,7 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         }
     };
 
-    switch (spec.kind) {
+    switch (wave.kind) {
     case Waveform::Sine:
         emit([&] { const double v = a * SineAt(table, s.phase); s.phase += step; return v; });
         break;
@@ -199,21 +199,21 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         break;
     case Waveform::NoisySine:
         emit([&] {
-            const double v = a * SineAt(table, s.phase) + spec.extra * Uniform(s.noise);
+            const double v = a * SineAt(table, s.phase) + wave.extra * Uniform(s.noise);
             s.phase += step;
             return v;
         });
         break;
     case Waveform::Chirp: {
-        const double period = spec.extra;
+        const double period = wave.extra;
         const double dt = 1.0 / sampleRate;
         // The sweep stays far below the sample rate, so the step needs no wrapping
         // and fits a signed conversion (cheap, unlike the unsigned one).
         const double stepPerHertz = TwoPow64 / sampleRate;
-        const bool direct = spec.secondHz * 2.0 < sampleRate;
+        const bool direct = wave.secondHz * 2.0 < sampleRate;
         emit([&] {
             const double u = s.sweep / period;
-            const double hertz = spec.frequencyHz + (spec.secondHz - spec.frequencyHz) * (u < 0.5 ? 2.0 * u : 2.0 - 2.0 * u);
+            const double hertz = wave.frequencyHz + (wave.secondHz - wave.frequencyHz) * (u < 0.5 ? 2.0 * u : 2.0 - 2.0 * u);
             const double v = a * SineAt(table, s.phase);
             s.phase += direct ? std::uint64_t(std::int64_t(hertz * stepPerHertz)) : PhaseStep(hertz, sampleRate);
             s.sweep += dt;
@@ -224,10 +224,10 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         break;
     }
     case Waveform::Dc:
-        emit([&] { return spec.offsetV; });
+        emit([&] { return wave.offsetV; });
         break;
     case Waveform::DampedBurst: {
-        const double decay = std::exp(-1.0 / (spec.extra * sampleRate));
+        const double decay = std::exp(-1.0 / (wave.extra * sampleRate));
         emit([&] {
             const std::uint64_t before = s.phase2;
             s.phase2 += step2;
@@ -243,7 +243,7 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         break;
     }
     case Waveform::AmSine: {
-        const double depth = spec.extra;
+        const double depth = wave.extra;
         emit([&] {
             const double envelope = 1.0 - 0.5 * depth + 0.5 * depth * SineAt(table, s.phase2);
             const double v = a * envelope * SineAt(table, s.phase);
@@ -254,9 +254,9 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         break;
     }
     case Waveform::Pulse: {
-        const std::uint64_t width = std::uint64_t(spec.extra * TwoPow64 * 0.5) * 2;
+        const std::uint64_t width = std::uint64_t(wave.extra * TwoPow64 * 0.5) * 2;
         emit([&] {
-            const double v = spec.offsetV + (s.phase < width ? a : 0.0);
+            const double v = wave.offsetV + (s.phase < width ? a : 0.0);
             s.phase += step;
             return v;
         });
@@ -267,14 +267,14 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         break;
     case Waveform::TwoTone:
         emit([&] {
-            const double v = a * SineAt(table, s.phase) + spec.extra * SineAt(table, s.phase2);
+            const double v = a * SineAt(table, s.phase) + wave.extra * SineAt(table, s.phase2);
             s.phase += step;
             s.phase2 += step2;
             return v;
         });
         break;
     case Waveform::Staircase: {
-        const double steps = spec.extra;
+        const double steps = wave.extra;
         emit([&] {
             const double p = double(s.phase) * PhaseToUnit;
             s.phase += step;
@@ -284,7 +284,7 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         break;
     }
     case Waveform::RcSquare: {
-        const double k = LowPassCoefficient(spec.extra, sampleRate);
+        const double k = LowPassCoefficient(wave.extra, sampleRate);
         emit([&] {
             const double x = s.phase < HalfPeriod ? a : -a;
             s.phase += step;
@@ -297,7 +297,7 @@ void SignalGenerator::generateChannel(int channel, std::int32_t *out, long insta
         emit([&] { const double v = std::max(0.0, a * SineAt(table, s.phase)); s.phase += step; return v; });
         break;
     case Waveform::FilteredNoise: {
-        const double k = LowPassCoefficient(spec.extra, sampleRate);
+        const double k = LowPassCoefficient(wave.extra, sampleRate);
         // Scale the white input so that the filtered spread is about `a` at any rate.
         const double input = a * std::sqrt(3.0) * std::sqrt((2.0 - k) / k);
         emit([&] {
