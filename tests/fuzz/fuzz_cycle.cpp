@@ -1,0 +1,578 @@
+// Fuzzing harness: arbitrary bytes as the card's answers.
+//
+// Each input is a script for the fuzzing driver (fuzzdriver.cpp): the handle the
+// card hands out, one refused call, the descriptor and information bytes and the
+// raw sample stream. The harness then runs one of three things through the real
+// program code:
+//   mode 0  one acquisition cycle of the window (updateTime: descriptor read, the
+//           channel count decoded from it, DataIn, DataChart, the label),
+//   mode 1  one of the four command buttons' slots,
+//   mode 2  DataIn and DataChart called directly with fuzzed parameters, also
+//           outside what the window ever passes.
+// Beyond what the sanitizers catch, every run checks the properties the program
+// promises: no call to the card outside an open session or with another handle,
+// nothing but the closing calls after a failure, open and close balanced, exactly
+// one box per report with the failing step's text, texts bounded by their
+// buffers, the stored volts equal to the raw stream converted, untouched rows and
+// columns left as they were, and the chart rebuilt with its series and two axes.
+// A broken property aborts, so libFuzzer keeps the input.
+//
+// Input layout (all integers little-endian; missing bytes read as 0):
+//   mode (byte % 3); open (byte: bit 7 set -> the next 4 bytes are the handle,
+//   else handle 1 + low 4 bits); refused entry (byte % 16, 12..15 none); its call
+//   number (1 + byte % 8); mode 1: slot (byte % 4); mode 2: SampleRate (int32),
+//   TimeLength (double), ChannalNumber (byte % 20 - 2), DIOMode (byte % 4),
+//   VoltageRange (double), 16 gain indices (int8), DeviceNumber (int8);
+//   descriptor (length byte, bytes); information (length uint16 % 4097, bytes);
+//   the rest: raw values (int32).
+#include "acquisition.h"
+#include "cardtext.h"
+#include "chart.h"
+#include "deviceinfo.h"
+#include "errorcode.h"
+#include "fuzzdrivercontrol.h"
+#include "orx_driver.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLibrary>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QValueAxis>
+
+#ifdef ORX_LIBFUZZER
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// The acquisition pauses 5 ms before closing the card so that a real card can
+// settle; the in-process card needs no pause, and it would hold the fuzzer to
+// 200 runs a second. A definition in the executable takes precedence over Qt's.
+void QThread::msleep(unsigned long) {}
+
+namespace {
+
+[[noreturn]] void Violated(const char *Property, const QString &Detail)
+{
+    std::fprintf(stderr, "property violated: %s\n  %s\n", Property, qPrintable(Detail));
+    std::fflush(stderr);
+    std::abort();
+}
+
+#define EXPECT(Condition, Detail)              \
+    do {                                       \
+        if (!(Condition))                      \
+            Violated(#Condition, (Detail));    \
+    } while (0)
+
+class Input
+{
+public:
+    Input(const uint8_t *Data, size_t Size) : p(Data), left(Size) {}
+
+    uint8_t byte()
+    {
+        if (left == 0)
+            return 0;
+        --left;
+        return *p++;
+    }
+    uint32_t u32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(byte()) << (8 * i);
+        return v;
+    }
+    uint16_t u16()
+    {
+        const uint16_t low = byte();
+        return uint16_t(low | uint16_t(byte()) << 8);
+    }
+    double f64()
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= uint64_t(byte()) << (8 * i);
+        double d;
+        std::memcpy(&d, &v, sizeof d);
+        return d;
+    }
+    QByteArray bytes(size_t n)
+    {
+        n = n < left ? n : left;
+        QByteArray b(reinterpret_cast<const char *>(p), qsizetype(n));
+        p += n;
+        left -= n;
+        return b;
+    }
+    std::vector<int32_t> rest32()
+    {
+        std::vector<int32_t> values(left / 4);
+        for (int32_t &v : values)
+            v = int32_t(u32());
+        return values;
+    }
+
+private:
+    const uint8_t *p;
+    size_t left;
+};
+
+struct Harness
+{
+    Widget *window = nullptr;
+    QChartView *view = nullptr;
+    QLabel *label = nullptr;
+    QPushButton *acquisition = nullptr;
+    QLibrary *driver = nullptr;
+    OrxFuzz_SetScriptFunc setScript = nullptr;
+    OrxFuzz_CallsFunc calls = nullptr;
+    OrxFuzz_RawAtFunc rawAt = nullptr;
+    QTimer *closer = nullptr;
+    QStringList boxes; // "title / text" of every box shown
+};
+
+Harness &H()
+{
+    static Harness instance;
+    return instance;
+}
+
+const QString Marker = QStringLiteral("label before the run");
+
+std::vector<OrxFuzzCall> Log()
+{
+    int Count = 0;
+    const OrxFuzzCall *Calls = H().calls(&Count);
+    return std::vector<OrxFuzzCall>(Calls, Calls + Count);
+}
+
+const char *EntryName(int Entry)
+{
+    static const char *const Names[] = {
+#define ORX_FUZZ_NAME(Name) #Name,
+        ORX_FOR_EACH_ENTRY_POINT(ORX_FUZZ_NAME)
+#undef ORX_FUZZ_NAME
+    };
+    return Entry >= 0 && Entry < OrxFuzz_EntryCount ? Names[Entry] : "?";
+}
+
+QString Describe(const std::vector<OrxFuzzCall> &Calls)
+{
+    QStringList Lines;
+    for (const OrxFuzzCall &C : Calls)
+        Lines << QStringLiteral("%1(size %2, handle %3)%4")
+                         .arg(QLatin1String(EntryName(C.Entry)))
+                         .arg(C.Size)
+                         .arg(C.Handle)
+                         .arg(C.Refused ? QStringLiteral(" refused") : QString());
+    return Lines.join(QLatin1Char(' '));
+}
+
+// The code the program reports when the card fails at this call.
+int CodeFor(int Entry)
+{
+    switch (Entry) {
+    case OrxFuzz_OpenDevice: return -1;
+    case OrxFuzz_Configure: return -3;
+    case OrxFuzz_Start: return -4;
+    case OrxFuzz_Stop: return -5;
+    case OrxFuzz_DataIn: return -6;
+    case OrxFuzz_TimeOut: return -7;
+    case OrxFuzz_GetDeviceDescriptor: return -8;
+    case OrxFuzz_GetDeviceInformation: return -9;
+    case OrxFuzz_SetUserInformation: return -10;
+    case OrxFuzz_ResetDevice: return -11;
+    case OrxFuzz_Configure_Gain: return -12;
+    default: return 0;
+    }
+}
+
+// Checks the sessions in the call log and returns the code of the first failure
+// the card caused (1 when it caused none). A refused close is no failure: its
+// result is never examined.
+int CheckSessions(const std::vector<OrxFuzzCall> &Calls, int OpenResult, int DeviceNumber)
+{
+    const QString Trace = Describe(Calls);
+    bool Open = false;
+    int Failure = 1;
+    for (const OrxFuzzCall &C : Calls) {
+        if (Failure != 1)
+            EXPECT(Open && (C.Entry == OrxFuzz_Stop || C.Entry == OrxFuzz_CloseDevice),
+                   QStringLiteral("only closing calls may follow a failure: ") + Trace);
+        if (C.Entry == OrxFuzz_OpenDevice) {
+            EXPECT(!Open, QStringLiteral("opened while open: ") + Trace);
+            EXPECT(C.Handle == DeviceNumber, QStringLiteral("wrong device number: ") + Trace);
+            if (C.Refused || OpenResult == -1)
+                Failure = -1;
+            else
+                Open = true;
+            continue;
+        }
+        EXPECT(Open, QStringLiteral("call without an open card: ") + Trace);
+        EXPECT(C.Handle == OpenResult, QStringLiteral("call with a handle the card never gave: ") + Trace);
+        if (C.Entry == OrxFuzz_CloseDevice)
+            Open = false;
+        else if (C.Refused && Failure == 1)
+            Failure = CodeFor(C.Entry);
+    }
+    EXPECT(!Open, QStringLiteral("card left open: ") + Trace);
+    return Failure;
+}
+
+int CountOf(const std::vector<OrxFuzzCall> &Calls, int Entry)
+{
+    int n = 0;
+    for (const OrxFuzzCall &C : Calls)
+        n += C.Entry == Entry ? 1 : 0;
+    return n;
+}
+
+// What the card's text reads as once the program has its fixed-size buffer:
+// zero-filled, then as many bytes as fit, cut after Visible bytes.
+QString ExpectedText(const QByteArray &Bytes, int BufferSize, int Visible)
+{
+    QByteArray Buffer(BufferSize, '\0');
+    std::memcpy(Buffer.data(), Bytes.constData(), size_t(qMin(Bytes.size(), qsizetype(BufferSize))));
+    Buffer.truncate(Visible);
+    return QString::fromUtf8(Buffer.constData(), qsizetype(qstrnlen(Buffer.constData(), uint(Buffer.size()))));
+}
+
+int ChannelsFrom(const QByteArray &Descriptor)
+{
+    const char Digit = Descriptor.size() > 9 ? Descriptor.at(9) : '\0';
+    switch (Digit) {
+    case '2': return 2;
+    case '8': return 8;
+    case '6': return 16;
+    default: return 4;
+    }
+}
+
+// The volts DataIn must have stored for channel j, sample k, when reads of
+// ChannalNumber x 1024 values follow a first read of 256.
+double Expected(int j, int k, int ChannalNumber, double VoltageRange)
+{
+    const int64_t Position = 256 + int64_t(k / 1024) * ChannalNumber * 1024 + int64_t(k % 1024) * ChannalNumber + j;
+    return H().rawAt(Position) / 8388608.0 * VoltageRange;
+}
+
+bool Same(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+void CheckStored(int ChannalNumber, int Samples, double VoltageRange)
+{
+    for (int j = 0; j < ChannalNumber; ++j)
+        for (int k = 0; k < Samples; ++k)
+            EXPECT(Same(Voltage[j][k], Expected(j, k, ChannalNumber, VoltageRange)),
+                   QStringLiteral("channel %1 sample %2 holds %3").arg(j).arg(k).arg(Voltage[j][k]));
+}
+
+void CheckAxes(QChart *chart, double TimeLength, bool CheckRange)
+{
+    const auto Horizontal = chart->axes(Qt::Horizontal);
+    const auto Vertical = chart->axes(Qt::Vertical);
+    EXPECT(chart->axes().size() == 2 && Horizontal.size() == 1 && Vertical.size() == 1,
+           QStringLiteral("%1 axes").arg(chart->axes().size()));
+    auto *axisX = qobject_cast<QValueAxis *>(Horizontal.first());
+    EXPECT(axisX && axisX->titleText() == QLatin1String("Time"), QStringLiteral("bottom axis"));
+    EXPECT(Vertical.first()->titleText() == QLatin1String("Voltage"), QStringLiteral("vertical axis"));
+    if (CheckRange)
+        EXPECT(axisX->min() == 0 && axisX->max() == TimeLength,
+               QStringLiteral("bottom axis %1..%2").arg(axisX->min()).arg(axisX->max()));
+}
+
+void CheckSeries(QChart *chart, int ChannalNumber)
+{
+    const auto Series = chart->series();
+    EXPECT(Series.size() == ChannalNumber, QStringLiteral("%1 series for %2 channels").arg(Series.size()).arg(ChannalNumber));
+    for (int i = 0; i < Series.size(); ++i) {
+        auto *series = qobject_cast<QLineSeries *>(Series.at(i));
+        EXPECT(series && series->name() == QStringLiteral("CH%1").arg(i + 1), QStringLiteral("series %1").arg(i));
+        EXPECT(series->count() <= 1000, QStringLiteral("%1 points").arg(series->count()));
+    }
+}
+
+// Runs Call with a watcher that answers every box; returns the boxes it saw.
+template <typename F>
+QStringList WithBoxesAnswered(F Call)
+{
+    H().boxes.clear();
+    H().closer->start();
+    Call();
+    H().closer->stop();
+    return H().boxes;
+}
+
+void RunCycle(int OpenResult, const QByteArray &Descriptor)
+{
+    Harness &h = H();
+    h.label->setText(Marker);
+    h.acquisition->click();
+    EXPECT(TimerEnable, QStringLiteral("the acquisition did not start"));
+
+    const QStringList Boxes = WithBoxesAnswered(
+            [&] { QMetaObject::invokeMethod(h.window, "updateTime", Qt::DirectConnection); });
+    const std::vector<OrxFuzzCall> Calls = Log();
+    const int Failure = CheckSessions(Calls, OpenResult, 0);
+
+    if (Failure != 1) {
+        EXPECT(Boxes == QStringList{QStringLiteral("Error / ") + ErrorString(Failure)},
+               Boxes.join(QLatin1String("; ")) + QStringLiteral(" after ") + Describe(Calls));
+        EXPECT(!TimerEnable && h.acquisition->text() == QLatin1String("DataAcquisition"),
+               QStringLiteral("a failed cycle left the acquisition running"));
+        EXPECT(h.label->text() == Marker, QStringLiteral("a failed cycle changed the label"));
+        return;
+    }
+
+    EXPECT(Boxes.isEmpty(), Boxes.join(QLatin1String("; ")));
+    EXPECT(TimerEnable, QStringLiteral("a good cycle stopped the acquisition"));
+    h.acquisition->click();
+    EXPECT(!TimerEnable, QStringLiteral("the acquisition did not stop"));
+
+    const int ChannalNumber = ChannelsFrom(Descriptor);
+    for (const OrxFuzzCall &C : Calls) {
+        if (C.Entry == OrxFuzz_GetDeviceDescriptor)
+            EXPECT(C.Size == 64, Describe(Calls));
+        if (C.Entry == OrxFuzz_DataIn)
+            EXPECT(C.Size == 256 || C.Size == ChannalNumber * 1024, Describe(Calls));
+    }
+    EXPECT(CountOf(Calls, OrxFuzz_Configure_Gain) == ChannalNumber, Describe(Calls));
+    CheckStored(ChannalNumber, 6400, 5.16);
+
+    QChart *chart = h.view->chart();
+    const QString Title = ExpectedText(Descriptor, 64, 10) + QStringLiteral("采集卡波形图");
+    EXPECT(chart->title() == Title, chart->title() + QStringLiteral(" instead of ") + Title);
+    CheckSeries(chart, ChannalNumber);
+    for (int i = 0; i < ChannalNumber; ++i) {
+        auto *series = static_cast<QLineSeries *>(chart->series().at(i));
+        EXPECT(series->count() == 800, QStringLiteral("%1 points").arg(series->count()));
+        for (int j = 0; j < 800; ++j)
+            EXPECT(series->at(j).x() == j && Same(series->at(j).y(), Expected(i, 8 * j, ChannalNumber, 5.16)),
+                   QStringLiteral("channel %1 point %2").arg(i).arg(j));
+    }
+    CheckAxes(chart, 0.1, true);
+    EXPECT(h.label->text() == QStringLiteral("采样率 = 64000\n采集时长 = 0.1秒\n放大倍数 = 1"), h.label->text());
+}
+
+void RunCommand(int Slot, int OpenResult, const QByteArray &Descriptor, const QByteArray &Information)
+{
+    static const char *const Slots[] = {"on_OpenDevice_clicked", "on_GetDeviceInformation_clicked",
+                                        "on_SetUserInformation_clicked", "on_ResetDevice_clicked"};
+    Harness &h = H();
+    h.label->setText(Marker);
+    const QStringList Boxes = WithBoxesAnswered(
+            [&] { QMetaObject::invokeMethod(h.window, Slots[Slot], Qt::DirectConnection); });
+    const std::vector<OrxFuzzCall> Calls = Log();
+    const int Failure = CheckSessions(Calls, OpenResult, 0);
+    EXPECT(Boxes.size() == 1, Boxes.join(QLatin1String("; ")) + QStringLiteral(" after ") + Describe(Calls));
+    for (const OrxFuzzCall &C : Calls) {
+        if (C.Entry == OrxFuzz_GetDeviceDescriptor)
+            EXPECT(C.Size == 64, Describe(Calls));
+        if (C.Entry == OrxFuzz_GetDeviceInformation)
+            EXPECT(C.Size == 2048, Describe(Calls));
+        if (C.Entry == OrxFuzz_SetUserInformation)
+            EXPECT(C.Size == 500, Describe(Calls));
+    }
+
+    if (Failure != 1) {
+        EXPECT(Boxes.first() == QStringLiteral("Error / ") + ErrorString(Failure),
+               Boxes.first() + QStringLiteral(" after ") + Describe(Calls));
+        EXPECT(h.label->text() == Marker, QStringLiteral("a failure changed the label"));
+        return;
+    }
+    EXPECT(Boxes.first().startsWith(QLatin1String("Success / ")), Boxes.first());
+    QString Shown = Marker;
+    if (Slot == 0)
+        Shown = ExpectedText(Descriptor, 64, 10);
+    else if (Slot != 3)
+        Shown = ExpectedText(Information, 2048, 2048);
+    EXPECT(h.label->text() == Shown, h.label->text() + QStringLiteral(" instead of ") + Shown);
+}
+
+void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
+{
+    const int SampleRate = int32_t(In.u32());
+    const double TimeLength = In.f64();
+    const int ChannalNumber = int(In.byte() % 20) - 2;
+    const int DIOMode = In.byte() % 4;
+    const double VoltageRange = In.f64();
+    int GainIndexArray[16];
+    for (int &Gain : GainIndexArray)
+        Gain = int8_t(In.byte());
+    const int DeviceNumber = int8_t(In.byte());
+
+    const double T = double(SampleRate) * TimeLength;
+    const bool Valid = ChannalNumber >= 1 && ChannalNumber <= 16 && T >= 0 && T <= 10240000;
+    // Legal but large acquisitions add nothing a small one does not, at a
+    // thousand times the cost: leave them out.
+    const bool Large = Valid && T > 65536;
+    if (!Large) {
+        const int Samples = Valid ? int(std::ceil(T)) : 0;
+        const double Sentinel = -1234.5;
+        if (Valid) {
+            if (Samples < VoltageSamples)
+                for (int j = 0; j < 16; ++j)
+                    Voltage[j][Samples] = Sentinel;
+            if (ChannalNumber < 16)
+                Voltage[ChannalNumber][0] = Sentinel;
+        }
+        const int Flag = DataIn(SampleRate, TimeLength, ChannalNumber, DIOMode, VoltageRange, GainIndexArray,
+                                DeviceNumber);
+        const std::vector<OrxFuzzCall> Calls = Log();
+        if (!Valid) {
+            EXPECT(Flag != 1 && Calls.empty(),
+                   QStringLiteral("DataIn(%1 channels, %2 samples) gave %3 after %4")
+                           .arg(ChannalNumber).arg(T).arg(Flag).arg(Describe(Calls)));
+        } else {
+            const int Failure = CheckSessions(Calls, OpenResult, DeviceNumber);
+            EXPECT(Flag == Failure, QStringLiteral("DataIn gave %1, the card caused %2: ").arg(Flag).arg(Failure)
+                                            + Describe(Calls));
+            EXPECT(DIOMode != 2 || CountOf(Calls, OrxFuzz_Start) == 0, Describe(Calls));
+            if (Flag == 1) {
+                EXPECT(CountOf(Calls, OrxFuzz_DataIn) == 1 + qMax(1, (Samples + 1023) / 1024), Describe(Calls));
+                CheckStored(ChannalNumber, Samples, VoltageRange);
+            }
+            // Not even a failing acquisition writes past its sample count.
+            if (Samples < VoltageSamples)
+                for (int j = 0; j < 16; ++j)
+                    EXPECT(Voltage[j][Samples] == Sentinel,
+                           QStringLiteral("sample %1 of channel %2 written").arg(Samples).arg(j));
+            if (ChannalNumber < 16)
+                EXPECT(Voltage[ChannalNumber][0] == Sentinel, QStringLiteral("row %1 written").arg(ChannalNumber));
+        }
+    }
+
+    // The redraw reads at most one row of the store per channel and at most 16
+    // channels, whatever it is asked for.
+    char DeviceDescriptor[64] = {};
+    std::memcpy(DeviceDescriptor, Descriptor.constData(), size_t(qMin(Descriptor.size(), qsizetype(64))));
+    EXPECT(DataChart(nullptr, SampleRate, TimeLength, ChannalNumber, DeviceDescriptor) == -13,
+           QStringLiteral("no view"));
+    if (!(T > 1048576)) {
+        QChart *chart = H().view->chart();
+        EXPECT(DataChart(H().view, SampleRate, TimeLength, ChannalNumber, DeviceDescriptor) == 1,
+               QStringLiteral("DataChart failed"));
+        const QString Title = ExpectedText(Descriptor, 64, 64) + QStringLiteral("采集卡波形图");
+        EXPECT(chart->title() == Title, chart->title() + QStringLiteral(" instead of ") + Title);
+        CheckSeries(chart, qBound(0, ChannalNumber, 16));
+        CheckAxes(chart, TimeLength, false);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int QtArgc = 1;
+    static char *QtArgv[] = {(*argc > 0 ? (*argv)[0] : const_cast<char *>("orx_fuzz")), nullptr};
+    new QApplication(QtArgc, QtArgv);
+
+    Harness &h = H();
+    h.driver = new QLibrary(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
+    h.setScript = reinterpret_cast<OrxFuzz_SetScriptFunc>(h.driver->resolve("OrxFuzz_SetScript"));
+    h.calls = reinterpret_cast<OrxFuzz_CallsFunc>(h.driver->resolve("OrxFuzz_Calls"));
+    h.rawAt = reinterpret_cast<OrxFuzz_RawAtFunc>(h.driver->resolve("OrxFuzz_RawAt"));
+    if (!h.setScript || !h.calls || !h.rawAt) {
+        std::fprintf(stderr, "The fuzzing driver must come first on LD_LIBRARY_PATH (%s)\n",
+                     qPrintable(h.driver->errorString()));
+        std::exit(2);
+    }
+
+#ifdef ORX_LIBFUZZER
+    // libFuzzer stops at the first leak anywhere in the process, and what the
+    // window's construction might leak is the sanitizer test suite's business
+    // (every window test builds windows). Here only what one input leaks counts.
+    __lsan_disable();
+    h.window = new Widget;
+    QCoreApplication::processEvents();
+    __lsan_enable();
+#else
+    h.window = new Widget;
+#endif
+    h.view = h.window->findChild<QChartView *>();
+    h.label = h.window->findChild<QLabel *>(QStringLiteral("InfLabel"));
+    h.acquisition = h.window->findChild<QPushButton *>(QStringLiteral("DataAcquisition"));
+    if (!h.view || !h.label || !h.acquisition) {
+        std::fprintf(stderr, "The window lacks its chart view, label or DataAcquisition button\n");
+        std::exit(2);
+    }
+
+    // Answers every box from inside its own event loop, the only place the
+    // harness lets events run.
+    h.closer = new QTimer;
+    h.closer->setInterval(0);
+    QObject::connect(h.closer, &QTimer::timeout, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        H().boxes << box->windowTitle() + QStringLiteral(" / ") + box->text();
+        box->done(QMessageBox::Ok);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    Input In(Data, Size);
+    const int Mode = In.byte() % 3;
+    const uint8_t OpenSelector = In.byte();
+    const int OpenResult = (OpenSelector & 0x80) ? int32_t(In.u32()) : 1 + (OpenSelector & 0x0f);
+    const int RefusedEntry = In.byte() % 16;
+    const int RefusedNth = 1 + In.byte() % 8;
+    const int Slot = Mode == 1 ? In.byte() % 4 : 0;
+
+    // The direct mode's parameters come before the texts; read the texts after them.
+    std::vector<uint8_t> Parameters;
+    if (Mode == 2) {
+        const size_t Count = 4 + 8 + 1 + 1 + 8 + 16 + 1;
+        for (size_t i = 0; i < Count; ++i)
+            Parameters.push_back(In.byte());
+    }
+    const QByteArray Descriptor = In.bytes(In.byte());
+    const QByteArray Information = In.bytes(In.u16() % 4097);
+    const std::vector<int32_t> Raw = In.rest32();
+
+    OrxFuzzScript Script{};
+    Script.OpenResult = OpenResult;
+    Script.RefusedEntry = RefusedEntry < OrxFuzz_EntryCount ? RefusedEntry : -1;
+    Script.RefusedNth = RefusedNth;
+    Script.Descriptor = Descriptor.constData();
+    Script.DescriptorSize = int(Descriptor.size());
+    Script.Information = Information.constData();
+    Script.InformationSize = int(Information.size());
+    Script.Raw = Raw.data();
+    Script.RawCount = int(Raw.size());
+    H().setScript(&Script);
+    TimerEnable = false;
+
+    if (Mode == 0) {
+        RunCycle(OpenResult, Descriptor);
+    } else if (Mode == 1) {
+        RunCommand(Slot, OpenResult, Descriptor, Information);
+    } else {
+        Input Direct(Parameters.data(), Parameters.size());
+        RunDirect(Direct, OpenResult, Descriptor);
+    }
+
+    // Whatever the boxes left for later goes now, so that memory stays flat.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
