@@ -109,11 +109,28 @@ struct Sample
     int sceneItems;
 };
 
+int SoakCycles()
+{
+    bool ok = false;
+    const int cycles = qEnvironmentVariableIntValue("ORX_SOAK_CYCLES", &ok);
+    return ok ? cycles : 10000;
+}
+
 } // namespace
 
 class TestSoak : public QObject
 {
     Q_OBJECT
+
+public:
+    TestSoak()
+    {
+        // QtTest gives up on a test function after five minutes unless told
+        // otherwise before the first one starts; a full run takes longer. Allow
+        // half a second a cycle, far more than even a sanitized cycle needs.
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(60000 + qint64(SoakCycles()) * 500));
+    }
 
 private slots:
     void initTestCase();
@@ -141,10 +158,7 @@ void TestSoak::cleanup()
 
 void TestSoak::longRun()
 {
-    bool ok = false;
-    int cycles = qEnvironmentVariableIntValue("ORX_SOAK_CYCLES", &ok);
-    if (!ok)
-        cycles = 10000;
+    const int cycles = SoakCycles();
     QVERIFY2(cycles >= 200, "a soak needs at least 100 cycles after the warm-up");
 
     // Cycle after cycle with no pause between them: the event loop still runs
