@@ -7,6 +7,7 @@
 #include "deviceinfo.h"
 #include "errorcode.h"
 
+#include <QChart>
 #include <QChartView>
 #include <QDateTime>
 #include <QMessageBox>
@@ -36,7 +37,10 @@ Widget::Widget(QWidget *parent)
 
     chartView = new QChartView(this);
     chartView->setFixedSize(800, 450);
+    // The view comes with a default chart of its own; setChart() hands it back to us.
+    QChart *defaultChart = chartView->chart();
     chartView->setChart(InitialChart());
+    delete defaultChart;
     chartView->setRenderHint(QPainter::Antialiasing);
 
     timer = new QTimer(this);

@@ -46,10 +46,6 @@
 #include <QTimer>
 #include <QValueAxis>
 
-#ifdef ORX_LIBFUZZER
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -496,17 +492,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         std::exit(2);
     }
 
-#ifdef ORX_LIBFUZZER
-    // libFuzzer stops at the first leak anywhere in the process, and what the
-    // window's construction might leak is the sanitizer test suite's business
-    // (every window test builds windows). Here only what one input leaks counts.
-    __lsan_disable();
     h.window = new Widget;
-    QCoreApplication::processEvents();
-    __lsan_enable();
-#else
-    h.window = new Widget;
-#endif
     h.view = h.window->findChild<QChartView *>();
     h.label = h.window->findChild<QLabel *>(QStringLiteral("InfLabel"));
     h.acquisition = h.window->findChild<QPushButton *>(QStringLiteral("DataAcquisition"));
