@@ -213,9 +213,9 @@ void SimSignalTest::gainAndClipping()
     const std::vector<std::int32_t> raw = Read(card.handle(), 16, 12800); // 0.2 s: whole periods of 50 Hz
     QVERIFY(!raw.empty());
 
-    const orxsim::ChannelSpec &spec = ChannelPlan[channel];
+    const orxsim::ChannelSpec &wave = ChannelPlan[channel];
     const double gain = std::ldexp(1.0, gainIndex);
-    const double peak = (spec.kind == orxsim::Waveform::Dc ? spec.offsetV : spec.amplitudeV) * gain;
+    const double peak = (wave.kind == orxsim::Waveform::Dc ? wave.offsetV : wave.amplitudeV) * gain;
     const double noise = orxsim::BackgroundNoiseV * gain + 0.001;
     std::int32_t low = INT32_MAX, high = INT32_MIN;
     for (std::size_t i = std::size_t(channel); i < raw.size(); i += 16) {
@@ -226,7 +226,7 @@ void SimSignalTest::gainAndClipping()
     if (peak - noise > 5.16) {
         // Clipped, exactly at full scale: both ways for the sine, always for the DC level.
         QCOMPARE(high, std::int32_t(FullScale));
-        QCOMPARE(low, spec.kind == orxsim::Waveform::Dc ? std::int32_t(FullScale) : -std::int32_t(FullScale));
+        QCOMPARE(low, wave.kind == orxsim::Waveform::Dc ? std::int32_t(FullScale) : -std::int32_t(FullScale));
     } else {
         const double highV = high / FullScale * 5.16;
         QVERIFY2(std::fabs(highV - peak) <= noise,
