@@ -6,6 +6,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -35,6 +36,14 @@ private:
         return w.findChild<QPushButton *>(QStringLiteral("DataAcquisition"));
     }
     int cycles() const { return fake.calls().filter(QStringLiteral("ORX_DataIn(buf,256,")).size(); }
+    // The calls of the first cycle: a starved machine may run a second cycle before the test
+    // gets to stop the timer, so whole-log counts would depend on the machine's load.
+    static QStringList firstCycle(const QStringList &calls)
+    {
+        const int read = int(calls.indexOf(QStringLiteral("ORX_DataIn(buf,256,1)")));
+        const int close = read < 0 ? -1 : int(calls.indexOf(QStringLiteral("ORX_CloseDevice(1)"), read));
+        return close < 0 ? calls : calls.mid(0, close + 1);
+    }
     FakeDriver fake;
 };
 
@@ -147,7 +156,7 @@ void TestCycle::channelCountFromDescriptor()
     QTRY_VERIFY_WITH_TIMEOUT(cycles() >= 1, 2000);
     QTest::mouseClick(acquisition(w), Qt::LeftButton);
 
-    const QStringList calls = fake.calls();
+    const QStringList calls = firstCycle(fake.calls());
     QCOMPARE(calls.filter(QStringLiteral("ORX_Configure_Gain(")).size(), channels);
     QVERIFY(calls.contains(QStringLiteral("ORX_DataIn(buf,%1,1)").arg(channels * 1024)));
     QChart *chart = w.findChild<QChartView *>()->chart();
@@ -210,11 +219,20 @@ void TestCycle::cycleKeepsRunningBehindCommandBox()
     recorder.holdBoxesTitled(QStringLiteral("Success"));
     QTest::mouseClick(acquisition(w), Qt::LeftButton);
 
+    // Three cycles while the box is open, however slowly the machine runs them; the box
+    // closes after ten seconds regardless, and the count below then tells what happened.
     int cyclesWhileOpen = -1;
-    QTimer::singleShot(1200, this, [&] {
+    QElapsedTimer open;
+    open.start();
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (recorder.heldOpen() == 0 || (cycles() < 3 && open.elapsed() < 10000))
+            return;
         cyclesWhileOpen = cycles();
+        watch.stop();
         recorder.release();
     });
+    watch.start(20);
     // Returns only once the Success box has been closed.
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("ResetDevice")), Qt::LeftButton);
 
