@@ -9,6 +9,7 @@ MessageBoxRecorder::MessageBoxRecorder(QObject *parent)
     m_timer.setInterval(5);
     connect(&m_timer, &QTimer::timeout, this, &MessageBoxRecorder::poll);
     m_timer.start();
+    m_clock.start();
 }
 
 QStringList MessageBoxRecorder::titlesAndTexts() const
@@ -60,6 +61,7 @@ void MessageBoxRecorder::poll()
         record.icon = box->icon();
         record.hasParent = box->parentWidget() != nullptr;
         record.textFormat = box->textFormat();
+        record.seenAfterMs = m_clock.elapsed();
         for (QAbstractButton *button : box->buttons())
             record.buttons.append(box->standardButton(button));
         m_boxes.append(record);

@@ -1,6 +1,7 @@
 #ifndef MESSAGEBOXRECORDER_H
 #define MESSAGEBOXRECORDER_H
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -24,6 +25,9 @@ public:
         bool hasParent = false;
         QList<QMessageBox::StandardButton> buttons;
         Qt::TextFormat textFormat = Qt::AutoText;
+        // When the recorder first saw the box, in milliseconds since the recorder was made:
+        // never earlier than the box opened, at most a poll interval later on an idle machine.
+        qint64 seenAfterMs = -1;
     };
 
     explicit MessageBoxRecorder(QObject *parent = nullptr);
@@ -42,6 +46,7 @@ private:
     void poll();
 
     QTimer m_timer;
+    QElapsedTimer m_clock;
     QList<Box> m_boxes;
     QList<QPointer<QMessageBox>> m_seen;
     QList<QPointer<QMessageBox>> m_held;

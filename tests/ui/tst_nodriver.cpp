@@ -50,9 +50,13 @@ void TestNoDriver::acquisitionEndsWithOneBox()
     MessageBoxRecorder recorder;
     auto *button = w.findChild<QPushButton *>(QStringLiteral("DataAcquisition"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::qWait(100);
-    QVERIFY(recorder.boxes().isEmpty());  // the first cycle runs one period later
+    QVERIFY(recorder.boxes().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.boxes().size(), 1, 2000);
+    // The first cycle runs one period after the click, not at once (a coarse timer may
+    // fire up to 5 % early). Measured rather than sampled at a fixed wait, which a
+    // starved machine could overrun.
+    QVERIFY2(recorder.boxes().first().seenAfterMs >= DAQTimer_ms * 95 / 100,
+             qPrintable(QString::number(recorder.boxes().first().seenAfterMs)));
     QCOMPARE(recorder.titlesAndTexts(), QStringList{QStringLiteral("Error / LoadDLLError")});
     QCOMPARE(button->text(), QStringLiteral("DataAcquisition"));
     QVERIFY(!TimerEnable);
