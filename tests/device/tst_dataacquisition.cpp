@@ -115,6 +115,8 @@ private slots:
     void brokenPreconditions_data();
     void brokenPreconditions();
     void fullStore();
+    void largeAcquisition_data();
+    void largeAcquisition();
     void unplugAndReplug();
 
 private:
@@ -236,6 +238,9 @@ void TestDataAcquisition::sampleCounts_data()
     QTest::newRow("2 channels, T = 3000") << 3000 << 1.0 << 2 << 3 << 3000;
     QTest::newRow("16 channels, T = 1536") << 1024 << 1.5 << 16 << 2 << 1536;
     QTest::newRow("1 channel, T = 8192") << 8192 << 1.0 << 1 << 8 << 8192;
+    // Channels in groups of four with some left over, and instants that end mid-group.
+    QTest::newRow("7 channels, T = 2051") << 2051 << 1.0 << 7 << 3 << 2051;
+    QTest::newRow("8 channels, T = 8190") << 8190 << 1.0 << 8 << 8 << 8190;
 }
 
 void TestDataAcquisition::sampleCounts()
@@ -353,6 +358,40 @@ void TestDataAcquisition::fullStore()
     QVERIFY(Voltage[0][Last] == Ramp(256 + Last) / 8388608.0 * 5.16);
     QVERIFY(Voltage[0][Last / 2] == Ramp(256 + Last / 2) / 8388608.0 * 5.16);
     QCOMPARE(Voltage[1][0], StoreSentinel);
+}
+
+void TestDataAcquisition::largeAcquisition_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("samples");
+    // Above 32 MB the store is written around the cache; both just above it.
+    QTest::newRow("6 channels, 1000003 samples") << 6 << 1000003;
+    QTest::newRow("16 channels, 262147 samples") << 16 << 262147;
+}
+
+void TestDataAcquisition::largeAcquisition()
+{
+    QFETCH(int, channels);
+    QFETCH(int, samples);
+    fake.setRawPattern(RampPattern());
+    for (int j = 0; j < VoltageChannels; ++j)
+        Voltage[j][samples] = StoreSentinel;
+    if (channels < VoltageChannels)
+        Voltage[channels][0] = StoreSentinel;
+    int GainIndexArray[16] = {};
+    QCOMPARE(DataIn(samples, 1.0, channels, 0, 5.16, GainIndexArray, 0), 1);
+
+    for (int j = 0; j < channels; ++j) {
+        for (int n = 0; n < samples; ++n) {
+            const double Expected = Ramp(256 + n * channels + j) / 8388608.0 * 5.16;
+            if (Voltage[j][n] != Expected)
+                QFAIL(qPrintable(QStringLiteral("Voltage[%1][%2] = %3, expected %4")
+                                         .arg(j).arg(n).arg(Voltage[j][n], 0, 'g', 17).arg(Expected, 0, 'g', 17)));
+        }
+        QCOMPARE(Voltage[j][samples], StoreSentinel);
+    }
+    if (channels < VoltageChannels)
+        QCOMPARE(Voltage[channels][0], StoreSentinel);
 }
 
 void TestDataAcquisition::unplugAndReplug()
