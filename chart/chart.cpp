@@ -80,18 +80,18 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
 
     // One decimation step for all channels: the first step that divides Counter and
     // leaves at most PointsMumberMax points.
+    const int PointsMumberMax = 1000;
     int interval = 1;
-    for (int i = 0; i < ChannalNumber; ++i) {
-        const int PointsMumberMax = 1000;
-        int PointsMumber = Counter;
-        for (;;) {
-            if (Counter % interval == 0)
-                PointsMumber = Counter / interval;
-            if (PointsMumber <= PointsMumberMax)
-                break;
-            ++interval;
-        }
+    int PointsMumber = Counter;
+    for (;;) {
+        if (Counter % interval == 0)
+            PointsMumber = Counter / interval;
+        if (PointsMumber <= PointsMumberMax)
+            break;
+        ++interval;
+    }
 
+    for (int i = 0; i < ChannalNumber; ++i) {
         // Filled in one step: appending point by point would emit a signal per point.
         QList<QPointF> points(PointsMumber);
         const double *row = Voltage[i];

@@ -1,5 +1,6 @@
 #include "simconfig.h"
 
+#include "orx_driver.h"
 #include "warn.h"
 
 #include <cerrno>
@@ -15,9 +16,9 @@ const char *const ConfigVariables[6] = {
 namespace {
 
 const char *const EntryPointNames[] = {
-    "ORX_OpenDevice", "ORX_CloseDevice", "ORX_Configure", "ORX_Configure_Gain",
-    "ORX_TimeOut", "ORX_Start", "ORX_Stop", "ORX_DataIn",
-    "ORX_GetDeviceDescriptor", "ORX_GetDeviceInformation", "ORX_SetUserInformation", "ORX_ResetDevice",
+#define ORX_SIM_NAME(name) #name,
+    ORX_FOR_EACH_ENTRY_POINT(ORX_SIM_NAME)
+#undef ORX_SIM_NAME
 };
 
 std::string Trimmed(const std::string &text)
