@@ -113,23 +113,27 @@ int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int Ch
     return 1;
 }
 
-void BM_DataChart(benchmark::State &state, int Channels)
+// One redraw after another through Redraw (DataChart, or the obvious way of it).
+void BM_Redraw(benchmark::State &state, decltype(&DataChart) Redraw, int Channels)
 {
     auto view = MakeView();
     for (auto _ : state) {
-        DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor);
+        Redraw(view.get(), SampleRate, TimeLength, Channels, Descriptor);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SettleUntimed(state);
     }
 }
 
-void BM_Obvious(benchmark::State &state, int Channels)
+// Every series' points replaced in one step, decimated as DataChart does.
+void ReplacePoints(const QList<QLineSeries *> &seriesArray, int Channels, int Counter)
 {
-    auto view = MakeView();
-    for (auto _ : state) {
-        ObviousDataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SettleUntimed(state);
+    int interval = 1;
+    const int PointsMumber = PointCount(Counter, interval);
+    for (int i = 0; i < Channels; ++i) {
+        QList<QPointF> points(PointsMumber);
+        for (int j = 0; j < PointsMumber; ++j)
+            points[j] = QPointF(j, Voltage[i][j * interval]);
+        seriesArray[i]->replace(points);
     }
 }
 
@@ -145,14 +149,7 @@ void BM_KeepAndReplace(benchmark::State &state, int Channels)
         seriesArray.append(static_cast<QLineSeries *>(series));
     const int Counter = int(SampleRate * TimeLength);
     for (auto _ : state) {
-        int interval = 1;
-        for (int i = 0; i < Channels; ++i) {
-            const int PointsMumber = PointCount(Counter, interval);
-            QList<QPointF> points(PointsMumber);
-            for (int j = 0; j < PointsMumber; ++j)
-                points[j] = QPointF(j, Voltage[i][j * interval]);
-            seriesArray[i]->replace(points);
-        }
+        ReplacePoints(seriesArray, Channels, Counter);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SettleUntimed(state);
     }
@@ -191,14 +188,7 @@ void BM_Steps(benchmark::State &state, int Channels)
             seriesArray.append(series);
         }
         Lap(CreateSeries);
-        int interval = 1;
-        for (int i = 0; i < Channels; ++i) {
-            const int PointsMumber = PointCount(Counter, interval);
-            QList<QPointF> points(PointsMumber);
-            for (int j = 0; j < PointsMumber; ++j)
-                points[j] = QPointF(j, Voltage[i][j * interval]);
-            seriesArray[i]->replace(points);
-        }
+        ReplacePoints(seriesArray, Channels, Counter);
         Lap(FillPoints);
         for (QLineSeries *series : seriesArray)
             chart->addSeries(series);
@@ -269,8 +259,8 @@ std::string Name(const char *what, int Channels)
 void Register()
 {
     for (int Channels : {4, 16}) {
-        for (auto *b : {benchmark::RegisterBenchmark(Name("DataChart", Channels).c_str(), BM_DataChart, Channels),
-                        benchmark::RegisterBenchmark(Name("obvious", Channels).c_str(), BM_Obvious, Channels),
+        for (auto *b : {benchmark::RegisterBenchmark(Name("DataChart", Channels).c_str(), BM_Redraw, &DataChart, Channels),
+                        benchmark::RegisterBenchmark(Name("obvious", Channels).c_str(), BM_Redraw, &ObviousDataChart, Channels),
                         benchmark::RegisterBenchmark(Name("keep_and_replace", Channels).c_str(), BM_KeepAndReplace, Channels),
                         benchmark::RegisterBenchmark(Name("steps", Channels).c_str(), BM_Steps, Channels)})
             b->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include <climits>
-#include <cmath>
 
 #include "fakedriver.h"
 #include "operations.h"
@@ -60,11 +59,11 @@ QVector<qint32> RampPattern()
     return Pattern;
 }
 
-// Checks that rows [0, Channels) hold Stored samples and that nothing else in
-// the watched corner changed. With a ramp pattern (Ramp set) it also checks each
-// stored value against the raw value it must come from: the first read's 256
-// values are skipped, then the blocks follow each other without gaps.
-bool StoreHolds(int Channels, int Stored, double VoltageRange, bool Ramp, QByteArray *Why)
+// Checks that rows [0, Channels) hold Stored samples of a ramp acquisition at 5.16 V
+// and that nothing else in the watched corner changed. Each stored value is checked
+// against the raw value it must come from: the first read's 256 values are
+// skipped, then the blocks follow each other without gaps.
+bool StoreHolds(int Channels, int Stored, QByteArray *Why)
 {
     for (int j = 0; j < WatchedRows; ++j) {
         for (int n = 0; n < WatchedSamples; ++n) {
@@ -80,8 +79,8 @@ bool StoreHolds(int Channels, int Stored, double VoltageRange, bool Ramp, QByteA
                     + "] was not written";
                 return false;
             }
-            if (Written && Ramp) {
-                const double Expected = ::Ramp(256 + n * Channels + j) / 8388608.0 * VoltageRange;
+            if (Written) {
+                const double Expected = Ramp(256 + n * Channels + j) / 8388608.0 * 5.16;
                 if (Value != Expected) {
                     *Why = QByteArray("Voltage[") + QByteArray::number(j) + "][" + QByteArray::number(n)
                         + "] = " + QByteArray::number(Value, 'g', 17) + ", expected "
@@ -190,7 +189,7 @@ void TestDataAcquisition::callSequence()
     QCOMPARE(fake.calls(), calls);
     QCOMPARE(fake.closeCount(), fake.openCount());
     QByteArray Why;
-    QVERIFY2(StoreHolds(SequenceChannels, stored, 5.16, true, &Why), Why.constData());
+    QVERIFY2(StoreHolds(SequenceChannels, stored, &Why), Why.constData());
 
     // The card was left in a usable state: the next acquisition goes through.
     fake.clearCalls();
@@ -267,7 +266,7 @@ void TestDataAcquisition::sampleCounts()
     QCOMPARE(Calls.constLast(), QStringLiteral("ORX_CloseDevice(1)"));
 
     QByteArray Why;
-    QVERIFY2(StoreHolds(channels, stored, 5.16, true, &Why), Why.constData());
+    QVERIFY2(StoreHolds(channels, stored, &Why), Why.constData());
 }
 
 void TestDataAcquisition::conversion_data()

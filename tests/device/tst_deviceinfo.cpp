@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include <climits>
-#include <cstring>
 
 #include "cardtext.h"
 #include "fakedriver.h"
@@ -26,23 +25,6 @@ QString ServiceCall(Operation Op, int Handle)
         break;
     }
     return QString();
-}
-
-const char *ServiceEntryPoint(Operation Op)
-{
-    switch (Op) {
-    case Operation::Descriptor:
-        return "ORX_GetDeviceDescriptor";
-    case Operation::Information:
-        return "ORX_GetDeviceInformation";
-    case Operation::UserInformation:
-        return "ORX_SetUserInformation";
-    case Operation::Reset:
-        return "ORX_ResetDevice";
-    case Operation::Acquisition:
-        break;
-    }
-    return "";
 }
 
 // A caller's buffer: TestBufferSize bytes of sentinel.
@@ -124,7 +106,7 @@ void TestDeviceInfo::callSequence_data()
         QTest::newRow(Name + ": success") << Op << QString() << 1 << All;
         QTest::newRow(Name + ": no card") << Op << "ORX_OpenDevice" << -1 << QStringList{Open};
         // A refused service call still closes the card.
-        QTest::newRow(Name + ": refused") << Op << ServiceEntryPoint(Op) << RefusedCodes[i] << All;
+        QTest::newRow(Name + ": refused") << Op << EntryPointsOf(Op).last() << RefusedCodes[i] << All;
         QTest::newRow(Name + ": close refused, not examined") << Op << "ORX_CloseDevice" << 1 << All;
     }
 }

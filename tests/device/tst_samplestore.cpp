@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fakedriver.h"
-#include "operations.h"
+#include "acquisition.h"
 
 namespace {
 

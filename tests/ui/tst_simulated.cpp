@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <cmath>
 
 class TestSimulated : public QObject
 {
