@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: tools/install-deps.sh [run|test|bench|sanitize]...
+# Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package]...
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config
@@ -15,6 +15,10 @@ for role in "$@"; do
         test) ;;
         bench) packages+=(libbenchmark-dev) ;;
         sanitize) packages+=(clang libclang-rt-14-dev) ;;
+        lint) packages+=(clang-format clang-tidy) ;;
+        # dpkg-shlibdeps (dpkg-dev, file) works out the package's run-time
+        # dependencies; the rest starts the installed program on a virtual display.
+        package) packages+=(dpkg-dev file desktop-file-utils xvfb xauth xdotool x11-utils) ;;
         *) echo "install-deps: unknown role '$role'" >&2; exit 2 ;;
     esac
 done
