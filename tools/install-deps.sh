@@ -12,7 +12,7 @@ packages=(cmake g++ make pkg-config
 for role in "$@"; do
     case "$role" in
         run) ;;
-        test) ;;
+        test) packages+=(desktop-file-utils) ;;
         bench) packages+=(libbenchmark-dev) ;;
         sanitize) packages+=(clang libclang-rt-14-dev) ;;
         lint) packages+=(clang-format clang-tidy) ;;

@@ -1,0 +1,52 @@
+# Stages `cmake --install` of the build tree twice, the whole install and the
+# program component alone (what a machine with the card maker's driver installs),
+# and checks where each file lands and that the desktop entry validates.
+#   cmake -DBUILD_DIR= -DWORK_DIR= -DPREFIX= -DBINDIR= -DLIBDIR= -DDATADIR= -DDOCDIR=
+#         -DVALIDATE=<desktop-file-validate> -P install_layout.cmake
+set(program_files
+    "${BINDIR}/ORX-TK"
+    "${DATADIR}/applications/ORX-TK.desktop"
+    "${DATADIR}/icons/hicolor/scalable/apps/ORX-TK.svg"
+    "${DOCDIR}/README.md")
+set(simulator_files
+    "${LIBDIR}/libORX Driver_x64.so"
+    "${DOCDIR}/simulator/README.md")
+
+# Installs into WORK_DIR/<name> and returns the installed files, relative to the prefix.
+function(staged_install name out)
+    set(stage "${WORK_DIR}/${name}")
+    file(REMOVE_RECURSE "${stage}")
+    # A staged install: no ldconfig, nothing outside the stage.
+    set(ENV{DESTDIR} "${stage}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" ${ARGN}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cmake --install ${ARGN} failed:\n${output}")
+    endif()
+    file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${stage}${PREFIX}" "${stage}/*")
+    set(${out} "${installed}" PARENT_SCOPE)
+endfunction()
+
+function(expect_files name actual)
+    list(SORT actual)
+    set(expected ${ARGN})
+    list(SORT expected)
+    if(NOT actual STREQUAL expected)
+        string(REPLACE ";" "\n  " actual "${actual}")
+        string(REPLACE ";" "\n  " expected "${expected}")
+        message(FATAL_ERROR "${name} installs\n  ${actual}\ninstead of\n  ${expected}")
+    endif()
+endfunction()
+
+staged_install(all installed)
+expect_files("the whole install" "${installed}" ${program_files} ${simulator_files})
+staged_install(program installed --component Program)
+expect_files("the program component" "${installed}" ${program_files})
+
+set(stage "${WORK_DIR}/all${PREFIX}")
+execute_process(COMMAND "${VALIDATE}" "${stage}/${DATADIR}/applications/ORX-TK.desktop"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+    message(FATAL_ERROR "the desktop entry does not validate:\n${output}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
