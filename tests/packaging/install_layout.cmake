@@ -44,6 +44,9 @@ staged_install(program installed --component Program)
 expect_files("the program component" "${installed}" ${program_files})
 
 set(stage "${WORK_DIR}/all${PREFIX}")
+if(NOT VALIDATE)
+    message(FATAL_ERROR "desktop-file-validate not found (Debian package desktop-file-utils)")
+endif()
 execute_process(COMMAND "${VALIDATE}" "${stage}/${DATADIR}/applications/ORX-TK.desktop"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT output STREQUAL "")
