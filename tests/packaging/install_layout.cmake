@@ -7,7 +7,8 @@ set(program_files
     "${BINDIR}/ORX-TK"
     "${DATADIR}/applications/ORX-TK.desktop"
     "${DATADIR}/icons/hicolor/scalable/apps/ORX-TK.svg"
-    "${DOCDIR}/README.md")
+    "${DOCDIR}/README.md"
+    "${DOCDIR}/docs/screenshot.png")
 set(simulator_files
     "${LIBDIR}/libORX Driver_x64.so"
     "${DOCDIR}/simulator/README.md")
