@@ -39,7 +39,9 @@ trap cleanup EXIT
 fail() { echo "package-check: FAIL: $*" >&2; exit 1; }
 
 echo "== install ${debs[*]##*/}"
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${debs[@]}"
+install_debs() { "${sudo[@]}" apt-get install -y -q --no-install-recommends "${debs[@]}"; }
+# The dependencies come from the archive: refresh stale package lists and try again.
+install_debs || { "${sudo[@]}" apt-get update -q && install_debs; }
 
 desktop=/usr/share/applications/ORX-TK.desktop
 library=$(dpkg -L orx-tk-simulator | grep '/libORX Driver_x64\.so$') || fail "no driver library in orx-tk-simulator"
