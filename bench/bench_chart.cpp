@@ -158,8 +158,18 @@ void BM_KeepAndReplace(benchmark::State &state, int Channels)
 // DataChart's steps one by one, each with its own stopwatch, to show where the
 // time goes. Kept step for step like chart/chart.cpp; the summary compares its
 // total with DataChart's own figure.
-enum Step { Title, RemoveSeries, CreateSeries, FillPoints, AddSeries, DefaultAxes, SwapBottomAxis, VerticalTitle,
-            DeferredDeletes, StepCount };
+enum Step {
+    Title,
+    RemoveSeries,
+    CreateSeries,
+    FillPoints,
+    AddSeries,
+    DefaultAxes,
+    SwapBottomAxis,
+    VerticalTitle,
+    DeferredDeletes,
+    StepCount
+};
 const char *const StepNames[StepCount] = {"title", "remove_series", "create_series", "fill_points", "add_series",
                                           "default_axes", "swap_bottom_axis", "vertical_title", "deferred_deletes"};
 
@@ -266,9 +276,11 @@ void Register()
             b->UseRealTime()->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark(Name("paint_after_redraw", 16).c_str(), BM_Paint, 16)
-            ->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(Name("repaint_unchanged", 16).c_str(), BM_Repaint, 16)
-            ->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void Summary(const Figures &f)

@@ -34,7 +34,7 @@ const Size Sizes[] = {{4, 6400}, {16, 6400}, {4, VoltageSamples}, {16, VoltageSa
 std::string Name(const char *what, const Size &size)
 {
     return std::string("Conversion/") + what + "/ch" + std::to_string(size.Channels) + "/n"
-            + std::to_string(size.Samples);
+           + std::to_string(size.Samples);
 }
 
 TakeFunc TakeLoopNanoseconds = nullptr;

@@ -120,7 +120,7 @@ void BM_DriverOnly(benchmark::State &state, int Channels)
     auto ORX_Stop = reinterpret_cast<ORX_StopFunc>(myLib.resolve("ORX_Stop"));
     auto ORX_DataIn = reinterpret_cast<ORX_DataInFunc>(myLib.resolve("ORX_DataIn"));
     auto ORX_GetDeviceDescriptor =
-            reinterpret_cast<ORX_GetDeviceDescriptorFunc>(myLib.resolve("ORX_GetDeviceDescriptor"));
+        reinterpret_cast<ORX_GetDeviceDescriptorFunc>(myLib.resolve("ORX_GetDeviceDescriptor"));
     if (!ORX_OpenDevice || !ORX_CloseDevice || !ORX_Configure || !ORX_Configure_Gain || !ORX_TimeOut
         || !ORX_Start || !ORX_Stop || !ORX_DataIn || !ORX_GetDeviceDescriptor) {
         state.SkipWithError("the driver lacks an entry point");
@@ -160,9 +160,13 @@ void Register()
 {
     for (int Channels : {4, 16}) {
         benchmark::RegisterBenchmark(Name("updateTime_and_paint", Channels).c_str(), BM_Cycle, Channels)
-                ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(25);
         benchmark::RegisterBenchmark(Name("driver_only", Channels).c_str(), BM_DriverOnly, Channels)
-                ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(25);
     }
 }
 

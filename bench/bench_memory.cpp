@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 const int Cycles = 1000;
@@ -96,6 +95,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("Memory/1000_cycles/ch16", BM_Memory)
-            ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
     return RunBenchmarks(argc, argv, Summary);
 }

@@ -6,7 +6,9 @@
 #include <stdint.h>
 
 // 16 channels x 1024 instants, the largest block the program asks for.
-enum { BlockValues = 16 * 1024 };
+enum {
+    BlockValues = 16 * 1024
+};
 
 // Values spread over the whole raw range, both full-scale ends included, so that a
 // conversion that rounds, clips or swaps channels shows up in the stored volts.

@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>

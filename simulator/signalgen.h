@@ -33,11 +33,11 @@ public:
 
 private:
     struct ChannelState {
-        std::uint64_t phase = 0;  // fraction of the current period, 2^64 = one period
-        std::uint64_t phase2 = 0; // second oscillator (modulation, burst repetition, second tone)
-        double sweep = 0.0;       // seconds into the chirp's sweep
-        double state = 0.0;       // filter output or burst envelope
-        std::uint64_t noise = 0;  // counter of the noise source
+        std::uint64_t phase = 0;      // fraction of the current period, 2^64 = one period
+        std::uint64_t phase2 = 0;     // second oscillator (modulation, burst repetition, second tone)
+        double sweep = 0.0;           // seconds into the chirp's sweep
+        double state = 0.0;           // filter output or burst envelope
+        std::uint64_t noise = 0;      // counter of the noise source
         std::uint32_t noiseIndex = 0; // position in the background noise table
     };
 

@@ -9,8 +9,12 @@
 namespace orxsim {
 
 const char *const ConfigVariables[6] = {
-    "ORX_SIM_CHANNELS", "ORX_SIM_CARDS", "ORX_SIM_FAST",
-    "ORX_SIM_MEMORY_FILE", "ORX_SIM_REFUSE", "ORX_SIM_UNPLUG_AFTER",
+    "ORX_SIM_CHANNELS",
+    "ORX_SIM_CARDS",
+    "ORX_SIM_FAST",
+    "ORX_SIM_MEMORY_FILE",
+    "ORX_SIM_REFUSE",
+    "ORX_SIM_UNPLUG_AFTER",
 };
 
 namespace {

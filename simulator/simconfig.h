@@ -23,9 +23,9 @@ struct SimConfig {
     int channels = 4;
     int cards = 1;
     bool fast = false;
-    std::string memoryFile;        // empty: memory lives only as long as the process
+    std::string memoryFile; // empty: memory lives only as long as the process
     std::vector<RefuseRule> refuse;
-    long unplugAfter = -1;         // opens that succeed before the card vanishes; -1 never
+    long unplugAfter = -1; // opens that succeed before the card vanishes; -1 never
 };
 
 constexpr int MaxCards = 8;

@@ -78,7 +78,7 @@ void Widget::on_SetUserInformation_clicked()
 {
     char UserInformation[UserInformationSize] = {};
     const QString qtString = QStringLiteral("This is a Qt test!")
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QByteArray utf8 = qtString.toUtf8();
     // The buffer is zero-filled, so copying at most 499 bytes always leaves the NUL.
     std::memcpy(UserInformation, utf8.constData(),

@@ -26,8 +26,7 @@ void FillStore(int channels, int samples)
             Voltage[i][j] = Marker(i, j);
 }
 
-struct View
-{
+struct View {
     View()
     {
         view.setChart(InitialChart());

@@ -14,7 +14,13 @@
 #include "acquisition.h"
 #include "deviceinfo.h"
 
-enum class Operation { Descriptor, Information, UserInformation, Reset, Acquisition };
+enum class Operation {
+    Descriptor,
+    Information,
+    UserInformation,
+    Reset,
+    Acquisition
+};
 Q_DECLARE_METATYPE(Operation)
 
 inline const char *OperationName(Operation Op)
@@ -49,9 +55,9 @@ inline QStringList EntryPointsOf(Operation Op)
         return Frame + QStringList{QStringLiteral("ORX_ResetDevice")};
     case Operation::Acquisition:
         return Frame
-            + QStringList{QStringLiteral("ORX_Configure"), QStringLiteral("ORX_Start"),
-                          QStringLiteral("ORX_Stop"), QStringLiteral("ORX_DataIn"),
-                          QStringLiteral("ORX_TimeOut"), QStringLiteral("ORX_Configure_Gain")};
+               + QStringList{QStringLiteral("ORX_Configure"), QStringLiteral("ORX_Start"),
+                             QStringLiteral("ORX_Stop"), QStringLiteral("ORX_DataIn"),
+                             QStringLiteral("ORX_TimeOut"), QStringLiteral("ORX_Configure_Gain")};
     }
     return QStringList();
 }

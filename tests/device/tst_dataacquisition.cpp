@@ -71,20 +71,20 @@ bool StoreHolds(int Channels, int Stored, QByteArray *Why)
             const bool Written = j < Channels && n < Stored;
             if (!Written && Value != StoreSentinel) {
                 *Why = QByteArray("Voltage[") + QByteArray::number(j) + "][" + QByteArray::number(n)
-                    + "] was overwritten";
+                       + "] was overwritten";
                 return false;
             }
             if (Written && Value == StoreSentinel) {
                 *Why = QByteArray("Voltage[") + QByteArray::number(j) + "][" + QByteArray::number(n)
-                    + "] was not written";
+                       + "] was not written";
                 return false;
             }
             if (Written) {
                 const double Expected = Ramp(256 + n * Channels + j) / 8388608.0 * 5.16;
                 if (Value != Expected) {
                     *Why = QByteArray("Voltage[") + QByteArray::number(j) + "][" + QByteArray::number(n)
-                        + "] = " + QByteArray::number(Value, 'g', 17) + ", expected "
-                        + QByteArray::number(Expected, 'g', 17);
+                           + "] = " + QByteArray::number(Value, 'g', 17) + ", expected "
+                           + QByteArray::number(Expected, 'g', 17);
                     return false;
                 }
             }
@@ -385,7 +385,10 @@ void TestDataAcquisition::largeAcquisition()
             const double Expected = Ramp(256 + n * channels + j) / 8388608.0 * 5.16;
             if (Voltage[j][n] != Expected)
                 QFAIL(qPrintable(QStringLiteral("Voltage[%1][%2] = %3, expected %4")
-                                         .arg(j).arg(n).arg(Voltage[j][n], 0, 'g', 17).arg(Expected, 0, 'g', 17)));
+                                     .arg(j)
+                                     .arg(n)
+                                     .arg(Voltage[j][n], 0, 'g', 17)
+                                     .arg(Expected, 0, 'g', 17)));
         }
         QCOMPARE(Voltage[j][samples], StoreSentinel);
     }

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "fakedriver.h"
 #include "acquisition.h"
+#include "fakedriver.h"
 
 namespace {
 

@@ -67,16 +67,20 @@ namespace {
     std::abort();
 }
 
-#define EXPECT(Condition, Detail)              \
-    do {                                       \
-        if (!(Condition))                      \
-            Violated(#Condition, (Detail));    \
+#define EXPECT(Condition, Detail)           \
+    do {                                    \
+        if (!(Condition))                   \
+            Violated(#Condition, (Detail)); \
     } while (0)
 
 class Input
 {
 public:
-    Input(const uint8_t *Data, size_t Size) : p(Data), left(Size) {}
+    Input(const uint8_t *Data, size_t Size)
+        : p(Data)
+        , left(Size)
+    {
+    }
 
     uint8_t byte()
     {
@@ -127,8 +131,7 @@ private:
     size_t left;
 };
 
-struct Harness
-{
+struct Harness {
     Widget *window = nullptr;
     QChartView *view = nullptr;
     QLabel *label = nullptr;
@@ -171,10 +174,10 @@ QString Describe(const std::vector<OrxFuzzCall> &Calls)
     QStringList Lines;
     for (const OrxFuzzCall &C : Calls)
         Lines << QStringLiteral("%1(size %2, handle %3)%4")
-                         .arg(QLatin1String(EntryName(C.Entry)))
-                         .arg(C.Size)
-                         .arg(C.Handle)
-                         .arg(C.Refused ? QStringLiteral(" refused") : QString());
+                     .arg(QLatin1String(EntryName(C.Entry)))
+                     .arg(C.Size)
+                     .arg(C.Handle)
+                     .arg(C.Refused ? QStringLiteral(" refused") : QString());
     return Lines.join(QLatin1Char(' '));
 }
 
@@ -323,7 +326,7 @@ void RunCycle(int OpenResult, const QByteArray &Descriptor)
     EXPECT(TimerEnable, QStringLiteral("the acquisition did not start"));
 
     const QStringList Boxes = WithBoxesAnswered(
-            [&] { QMetaObject::invokeMethod(h.window, "updateTime", Qt::DirectConnection); });
+        [&] { QMetaObject::invokeMethod(h.window, "updateTime", Qt::DirectConnection); });
     const std::vector<OrxFuzzCall> Calls = Log();
     const int Failure = CheckSessions(Calls, OpenResult, 0);
 
@@ -373,7 +376,7 @@ void RunCommand(int Slot, int OpenResult, const QByteArray &Descriptor, const QB
     Harness &h = H();
     h.label->setText(Marker);
     const QStringList Boxes = WithBoxesAnswered(
-            [&] { QMetaObject::invokeMethod(h.window, Slots[Slot], Qt::DirectConnection); });
+        [&] { QMetaObject::invokeMethod(h.window, Slots[Slot], Qt::DirectConnection); });
     const std::vector<OrxFuzzCall> Calls = Log();
     const int Failure = CheckSessions(Calls, OpenResult, 0);
     EXPECT(Boxes.size() == 1, Boxes.join(QLatin1String("; ")) + QStringLiteral(" after ") + Describe(Calls));
@@ -434,11 +437,14 @@ void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
         if (!Valid) {
             EXPECT(Flag != 1 && Calls.empty(),
                    QStringLiteral("DataIn(%1 channels, %2 samples) gave %3 after %4")
-                           .arg(ChannalNumber).arg(T).arg(Flag).arg(Describe(Calls)));
+                       .arg(ChannalNumber)
+                       .arg(T)
+                       .arg(Flag)
+                       .arg(Describe(Calls)));
         } else {
             const int Failure = CheckSessions(Calls, OpenResult, DeviceNumber);
             EXPECT(Flag == Failure, QStringLiteral("DataIn gave %1, the card caused %2: ").arg(Flag).arg(Failure)
-                                            + Describe(Calls));
+                                        + Describe(Calls));
             EXPECT(DIOMode != 2 || CountOf(Calls, OrxFuzz_Start) == 0, Describe(Calls));
             if (Flag == 1) {
                 EXPECT(CountOf(Calls, OrxFuzz_DataIn) == 1 + qMax(1, (Samples + 1023) / 1024), Describe(Calls));

@@ -13,8 +13,7 @@
 
 namespace {
 
-struct Card
-{
+struct Card {
     int OpenResult = 1;
     int RefusedEntry = -1;
     int RefusedNth = 0;

@@ -55,10 +55,10 @@ typedef struct OrxFuzzScript {
 } OrxFuzzScript;
 
 typedef struct OrxFuzzCall {
-    int Entry;    /* OrxFuzzEntry */
-    int Handle;   /* last argument (the device number for ORX_OpenDevice) */
-    int Size;     /* size or count argument of the buffer calls, else 0 */
-    int Refused;  /* 1 when the script refused this call */
+    int Entry;   /* OrxFuzzEntry */
+    int Handle;  /* last argument (the device number for ORX_OpenDevice) */
+    int Size;    /* size or count argument of the buffer calls, else 0 */
+    int Refused; /* 1 when the script refused this call */
 } OrxFuzzCall;
 
 /* Installs a script and empties the log. */

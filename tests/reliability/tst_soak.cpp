@@ -42,7 +42,12 @@ extern "C" Q_CORE_EXPORT quintptr qtHookData[];
 
 namespace {
 
-enum HookIndex { HookDataVersion = 0, HookDataSize = 1, AddQObject = 3, RemoveQObject = 4 };
+enum HookIndex {
+    HookDataVersion = 0,
+    HookDataSize = 1,
+    AddQObject = 3,
+    RemoveQObject = 4
+};
 
 // Every QObject made on the GUI thread and not yet destroyed. Objects of other
 // threads are left out: Qt's global thread pool starts and retires its workers
@@ -66,8 +71,7 @@ void ObjectRemoved(QObject *object)
     Live.erase(object);
 }
 
-struct Census
-{
+struct Census {
     long objects = 0;
     int series = 0;
     int axes = 0;
@@ -99,8 +103,7 @@ long ResidentBytes()
     return fields.size() > 1 ? fields.at(1).toLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-struct Sample
-{
+struct Sample {
     int cycle;
     long resident;
     Census live;

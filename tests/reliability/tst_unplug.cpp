@@ -125,7 +125,7 @@ void TestUnplug::unplugAtRandomCycle_data()
         for (bool during : {false, true}) {
             const int period = seed % 2 ? 10 : 200;
             QTest::addRow("seed %u, %s, %d ms", seed, during ? "during a read" : "between opens", period)
-                    << seed << period << during;
+                << seed << period << during;
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "simtest.h"
 
-
 #include <cstdio>
 #include <cstring>
 
@@ -9,8 +8,12 @@
 namespace simtest {
 
 const char *const SettingNames[6] = {
-    "ORX_SIM_CHANNELS", "ORX_SIM_CARDS", "ORX_SIM_FAST",
-    "ORX_SIM_MEMORY_FILE", "ORX_SIM_REFUSE", "ORX_SIM_UNPLUG_AFTER",
+    "ORX_SIM_CHANNELS",
+    "ORX_SIM_CARDS",
+    "ORX_SIM_FAST",
+    "ORX_SIM_MEMORY_FILE",
+    "ORX_SIM_REFUSE",
+    "ORX_SIM_UNPLUG_AFTER",
 };
 
 Driver &Card()
@@ -25,11 +28,11 @@ Driver &Card()
         }
         d.fileName = library.fileName();
         d.loaded = true;
-#define SIMTEST_RESOLVE(name)                                                  \
-    d.name = reinterpret_cast<name##Func>(library.resolve(#name));             \
-    if (d.name == nullptr) {                                                   \
-        d.loaded = false;                                                      \
-        d.error += QStringLiteral(#name " not found; ");                       \
+#define SIMTEST_RESOLVE(name)                                      \
+    d.name = reinterpret_cast<name##Func>(library.resolve(#name)); \
+    if (d.name == nullptr) {                                       \
+        d.loaded = false;                                          \
+        d.error += QStringLiteral(#name " not found; ");           \
     }
         ORX_FOR_EACH_ENTRY_POINT(SIMTEST_RESOLVE)
 #undef SIMTEST_RESOLVE

@@ -10,7 +10,12 @@ using namespace simtest;
 
 namespace {
 
-enum class State { NeverIssued, Closed, Stopped, Started };
+enum class State {
+    NeverIssued,
+    Closed,
+    Stopped,
+    Started
+};
 
 // One call of an entry point with arguments that are valid for an open card.
 int CallOnce(const QByteArray &entryPoint, int handle)

@@ -10,7 +10,13 @@ using namespace simtest;
 
 namespace {
 
-enum class DefaultCheck { FourChannels, OneCard, Paced, NoRefusal, NeverUnplugged };
+enum class DefaultCheck {
+    FourChannels,
+    OneCard,
+    Paced,
+    NoRefusal,
+    NeverUnplugged
+};
 
 // Makes one valid call of `entryPoint`, setting up whatever the call needs, and
 // returns the entry point's result. `handle` is an open handle on card 0.

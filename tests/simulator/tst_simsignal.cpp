@@ -113,8 +113,10 @@ void SimSignalTest::frequencyFromZeroCrossings_data()
     };
     // The waveforms that cross zero once upwards per period; the AM sine and the
     // pulses need a low threshold (their envelope or low level is small).
+    // clang-format off
     const Row rows[] = {{0, 0.3}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.5}, {8, 0.1},
                         {9, 0.1}, {11, 0.3}, {12, 0.2}, {13, 0.3}};
+    // clang-format on
     for (int rate : {64000, 25000})
         for (const Row &row : rows)
             QTest::addRow("%s at %d S/s", ChannelPlan[row.channel].name, rate)

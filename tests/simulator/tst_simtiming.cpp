@@ -58,7 +58,9 @@ void SimTimingTest::pacing()
         const qint64 samplingNs = qint64(double(instants) / sampleRate * 1e9);
         const qint64 elapsed = clock.nsecsElapsed();
         QVERIFY2(elapsed >= samplingNs, qPrintable(QStringLiteral("returned after %1 ns, %2 instants need %3 ns")
-                                                   .arg(elapsed).arg(instants).arg(samplingNs)));
+                                                       .arg(elapsed)
+                                                       .arg(instants)
+                                                       .arg(samplingNs)));
     };
     // The program's sequence: a first read of 256 values, then whole blocks.
     QCOMPARE(d.ORX_DataIn(buffer.data(), 256, card.handle()), 1);

@@ -17,8 +17,7 @@ class MessageBoxRecorder : public QObject
     Q_OBJECT
 
 public:
-    struct Box
-    {
+    struct Box {
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;

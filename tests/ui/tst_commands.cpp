@@ -49,6 +49,8 @@ void TestCommands::eachButtonReachesItsOwnSlot_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("labelText");
 
+    // Laid out by hand: the formatter breaks between any two string literals in a << chain.
+    // clang-format off
     QTest::newRow("OpenDevice") << "OpenDevice" << "ORX_GetDeviceDescriptor"
                                 << QStringList{"Success / The device has been successfully opened!"}
                                 << "FAKECARD-4";
@@ -63,6 +65,7 @@ void TestCommands::eachButtonReachesItsOwnSlot_data()
     QTest::newRow("ResetDevice") << "ResetDevice" << "ORX_ResetDevice"
                                  << QStringList{"Success / The device has been successfully reset!"}
                                  << "<html><head/><body><p><br/></p></body></html>";
+    // clang-format on
 }
 
 void TestCommands::eachButtonReachesItsOwnSlot()
@@ -89,7 +92,7 @@ void TestCommands::eachButtonReachesItsOwnSlot()
 void TestCommands::failures_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("refused");  // entry point refused on its first call, or "no card"
+    QTest::addColumn<QString>("refused"); // entry point refused on its first call, or "no card"
     QTest::addColumn<int>("nth");
     QTest::addColumn<QString>("error");
 
@@ -97,6 +100,7 @@ void TestCommands::failures_data()
     for (const QString &name : buttons)
         QTest::addRow("%s, no card", qPrintable(name)) << name << "no card" << 1 << "OpenDeviceError";
 
+    // clang-format off
     QTest::newRow("OpenDevice refused") << "OpenDevice" << "ORX_GetDeviceDescriptor" << 1
                                         << "GetDeviceDescriptorError";
     QTest::newRow("GetDeviceInformation refused") << "GetDeviceInformation" << "ORX_GetDeviceInformation"
@@ -109,6 +113,7 @@ void TestCommands::failures_data()
             << "SetUserInformation" << "ORX_GetDeviceInformation" << 1 << "GetDeviceInformationError";
     QTest::newRow("SetUserInformation, read-back cannot open")
             << "SetUserInformation" << "ORX_OpenDevice" << 2 << "OpenDeviceError";
+    // clang-format on
 }
 
 void TestCommands::failures()

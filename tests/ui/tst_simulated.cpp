@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-
 class TestSimulated : public QObject
 {
     Q_OBJECT

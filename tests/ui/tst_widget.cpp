@@ -82,7 +82,8 @@ void TestWidget::texts_data()
     for (const char *button :
          {"OpenDevice", "DataAcquisition", "GetDeviceInformation", "SetUserInformation", "ResetDevice"})
         QTest::newRow(button) << button << button;
-    QTest::newRow("InfLabel") << "InfLabel" << "<html><head/><body><p><br/></p></body></html>";
+    QTest::newRow("InfLabel") << "InfLabel"
+                              << "<html><head/><body><p><br/></p></body></html>";
 }
 
 void TestWidget::texts()
