@@ -71,7 +71,8 @@ bool StoredValuesMatch(const Size &size)
     for (int j = 0; j < size.Channels; ++j) {
         for (int i = 0; i < size.Samples; ++i) {
             const double Expected = Block[(i % 1024) * size.Channels + j] / 8388608.0 * VoltageRange;
-            if (std::memcmp(&Expected, &Voltage[j][i], sizeof Expected) != 0)
+            // Bit for bit on purpose: 0.0 and -0.0 compare equal but are not the same result.
+            if (std::memcmp(&Expected, &Voltage[j][i], sizeof Expected) != 0) // NOLINT(bugprone-suspicious-memory-comparison)
                 return false;
         }
     }

@@ -23,7 +23,8 @@ double TouchedStoreKiB()
 {
     const long Page = 4096;
     const long RowBytes = 6400 * long(sizeof(double));
-    return 16.0 * double((RowBytes + Page - 1) / Page * Page + Page) / 1024.0; // rows need not start on a page
+    const long RowPages = (RowBytes + Page - 1) / Page;
+    return 16.0 * double(RowPages * Page + Page) / 1024.0; // rows need not start on a page
 }
 
 void BM_Memory(benchmark::State &state)

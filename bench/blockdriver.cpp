@@ -125,7 +125,7 @@ int ORX_GetDeviceDescriptor(char *Buffer, int StringLength, int)
     Enter();
     if (Buffer == nullptr || StringLength < 11)
         return 0;
-    std::strcpy(Buffer, "BENCHCARD6");
+    std::memcpy(Buffer, "BENCHCARD6", sizeof "BENCHCARD6");
     return 1;
 }
 

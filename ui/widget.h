@@ -22,7 +22,7 @@ class Widget : public QWidget
 
 public:
     Widget(QWidget *parent = nullptr);
-    ~Widget();
+    ~Widget() override;
 
 private slots:
     void on_DataAcquisition_clicked();

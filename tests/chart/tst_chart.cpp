@@ -212,6 +212,7 @@ void TestChart::replacesEverythingAndDeletesWhatItRemoves()
     }
     QVERIFY(dataSet);
     QCOMPARE(v.chart()->axes().first()->parent(), dataSet);
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): QVERIFY above returns when it is null
     dataSet->installEventFilter(&adopted);
 
     for (int call = 0; call < 3; ++call) {

@@ -39,7 +39,7 @@ qint64 ResidentStoreBytes(int FirstRow, int LastRow)
     std::vector<unsigned char> Residency(Pages);
     if (Pages == 0)
         return 0;
-    if (mincore(reinterpret_cast<void *>(Begin), End - Begin, Residency.data()) != 0)
+    if (mincore(reinterpret_cast<void *>(Begin), End - Begin, Residency.data()) != 0) // NOLINT(performance-no-int-to-ptr): page rounding
         return -1;
     qint64 Resident = 0;
     for (unsigned char Page : Residency)

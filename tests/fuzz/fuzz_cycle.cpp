@@ -271,7 +271,8 @@ double Expected(int j, int k, int ChannalNumber, double VoltageRange)
 
 bool Same(double a, double b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    // Bit for bit on purpose: 0.0 and -0.0 compare equal but are not the same result.
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 void CheckStored(int ChannalNumber, int Samples, double VoltageRange)

@@ -50,7 +50,7 @@ void CopyText(const std::string &Text, char *Buffer, int StringLength)
     if (Buffer == nullptr || StringLength <= 0)
         return;
     const size_t Size = Text.size() < size_t(StringLength) ? Text.size() : size_t(StringLength);
-    std::memcpy(Buffer, Text.data(), Size);
+    std::memcpy(Buffer, Text.data(), Size); // NOLINT(bugprone-not-null-terminated-result): no NUL, as above
 }
 
 } // namespace
