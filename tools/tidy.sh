@@ -1,21 +1,16 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the repository's .clang-tidy over the project's own C/C++
-# sources: the program, the simulated card, the tests and, when Google Benchmark
-# is installed, the benchmarks. Any finding fails (WarningsAsErrors).
+# sources: the program, the simulated card, the tests and the benchmarks. Any
+# finding fails (WarningsAsErrors).
 # Usage: tools/tidy.sh   (ORX_TIDY_BUILD_DIR picks the build folder, default build-tidy)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="$(realpath -m "${ORX_TIDY_BUILD_DIR:-build-tidy}")"
-tools/install-deps.sh lint test
+tools/install-deps.sh lint test bench
 
-# The benchmarks are optional (tools/install-deps.sh bench); checked when present.
-bench=OFF
-if dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed"; then
-    bench=ON
-fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-      -DORX_BUILD_TESTS=ON -DORX_BUILD_BENCH="$bench"
+      -DORX_BUILD_TESTS=ON -DORX_BUILD_BENCH=ON
 # clang-tidy needs the generated ui_*.h and moc files the sources include; a
 # whole build is the simplest way to have all of them.
 cmake --build "$build" --parallel "$(nproc)"
@@ -24,11 +19,15 @@ cmake --build "$build" --parallel "$(nproc)"
 # mocs_compilation.cpp. run-clang-tidy takes regular expressions over the
 # absolute paths in compile_commands.json.
 mapfile -t sources < <(git ls-files -- '*.cpp' '*.c')
-pattern="$(for source in "${sources[@]}"; do printf '%s/%s\n' "$root" "$source"; done \
-           | sed -e 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|')"
-echo "clang-tidy over ${#sources[@]} files (benchmarks $bench)"
+escape() { sed -e 's/[][\.*^$+?(){}|]/\\&/g'; }
+pattern="$(for source in "${sources[@]}"; do printf '%s/%s\n' "$root" "$source"; done | escape | paste -sd'|')"
+# Headers of this checkout's source folders only: not Qt's, and not the generated
+# ui_*.h, moc or configured headers in the build trees below the root.
+headers="^$(printf '%s' "$root" | escape)/(app|bench|chart|device|simulator|ui|tests(/[a-z]+)?)/[^/]+\.h\$"
+echo "clang-tidy over ${#sources[@]} files"
 
 # The build uses g++; clang parses the same command lines and must not stop at a
 # warning option only g++ knows.
 run-clang-tidy-14 -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
+    -header-filter="$headers" \
     "^($pattern)\$"
