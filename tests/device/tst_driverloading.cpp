@@ -11,6 +11,7 @@
 
 #include <elf.h>
 
+#include "driversearch.h"
 #include "fakedriver.h"
 #include "operations.h"
 #include "testbinaries.h"
@@ -157,8 +158,7 @@ void TestDriverLoading::unusableLibrary()
 {
     QFETCH(Operation, op);
 
-    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
-    QVERIFY2(!myLib.load(), "a usable driver was found, the test process must find none");
+    QVERIFY_NO_DRIVER_FOUND();
 
     QByteArray Buffer(TestBufferSize, BufferSentinel);
     const QByteArray Before = Buffer;

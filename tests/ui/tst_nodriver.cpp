@@ -1,8 +1,8 @@
 // Run where the library search finds no driver at all.
+#include "driversearch.h"
 #include "messageboxrecorder.h"
 #include "widget.h"
 
-#include <QLibrary>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -22,8 +22,7 @@ private slots:
 
 void TestNoDriver::initTestCase()
 {
-    QLibrary library(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
-    QVERIFY2(!library.load(), "a driver is on the library search path");
+    QVERIFY_NO_DRIVER_FOUND();
 }
 
 void TestNoDriver::commandButtons_data()

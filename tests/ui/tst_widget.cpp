@@ -1,4 +1,5 @@
 // The window as the form builds it: structure, texts, the initial chart, the timer.
+#include "driversearch.h"
 #include "messageboxrecorder.h"
 #include "widget.h"
 
@@ -206,6 +207,7 @@ void TestWidget::timerConnectedNotStarted()
     QTest::qWait(300);
 
     // A tick runs the cycle; with no driver on the search path it fails at once and reports it.
+    QVERIFY_NO_DRIVER_FOUND();
     MessageBoxRecorder recorder;
     timer->start(1);
     QTRY_COMPARE(recorder.boxes().size(), 1);
