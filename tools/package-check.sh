@@ -84,27 +84,31 @@ wait_loaded() {
     return 1
 }
 error_box() { DISPLAY="$display" timeout "$1" xdotool search --sync --name '^Error$' >/dev/null 2>&1; }
+# Starts the program (with "${@:2}" as variables), starts the acquisition and
+# expects it to run on driver $1 and not on the packaged one.
+runs_on() {
+    start "${@:2}"
+    click_data_acquisition
+    wait_loaded "$1" || fail "the program did not load $1: $(cat "$work/app.log")"
+    [ "$1" = "$library" ] || ! grep -qF "$library" "/proc/$app_pid/maps" \
+        || fail "the installed simulated card was loaded as well"
+    echo "loaded $1"
+}
 
 echo "== 1. installed program on the installed simulated card"
-start
+runs_on "$library"
 DISPLAY="$display" xprop -id "$window" WM_CLASS | grep -qF "\"$wm_class\"" \
     || fail "window class is not the desktop entry's StartupWMClass $wm_class"
-click_data_acquisition
-wait_loaded "$library" || fail "the program did not load $library: $(cat "$work/app.log")"
 sleep 1
 ! error_box 1 || fail "the acquisition reported an error"
 DISPLAY="$display" import -window root "$work/installed.png" && cp "$work/installed.png" build-package/
-echo "loaded $library; window class $wm_class; screenshot build-package/installed.png"
+echo "window class $wm_class; screenshot build-package/installed.png"
 stop
 
 echo "== 2. a driver earlier in the library search wins"
 mkdir -p "$work/driver"
 cp "$library" "$work/driver/"
-start LD_LIBRARY_PATH="$work/driver"
-click_data_acquisition
-wait_loaded "$work/driver/libORX Driver_x64.so" || fail "the program did not load the driver from LD_LIBRARY_PATH"
-! grep -qF "$library" "/proc/$app_pid/maps" || fail "the installed simulated card was loaded as well"
-echo "loaded $work/driver/libORX Driver_x64.so"
+runs_on "$work/driver/libORX Driver_x64.so" LD_LIBRARY_PATH="$work/driver"
 stop
 # /usr/local/lib comes before the system library folder in ld.so.conf, so a driver
 # installed there (and made known with ldconfig) is found before the package's.
@@ -114,11 +118,7 @@ else
     placed_local_driver=yes
     "${sudo[@]}" cp "$library" "$local_driver"
     "${sudo[@]}" ldconfig
-    start
-    click_data_acquisition
-    wait_loaded "$local_driver" || fail "the program did not load $local_driver"
-    ! grep -qF "$library" "/proc/$app_pid/maps" || fail "the installed simulated card was loaded as well"
-    echo "loaded $local_driver"
+    runs_on "$local_driver"
     stop
     "${sudo[@]}" rm -f "$local_driver"
     "${sudo[@]}" ldconfig

@@ -11,19 +11,18 @@ foreach(item IN ITEMS CMakeLists.txt README.md app ui chart device simulator pac
 endforeach()
 set(ts "${WORK_DIR}/src/app/i18n/ORX-TK_zh_CN.ts")
 
-execute_process(
-    COMMAND "${CMAKE_COMMAND}" -S "${WORK_DIR}/src" -B "${WORK_DIR}/build"
-            -DORX_BUILD_TESTS=OFF -DORX_BUILD_BENCH=OFF
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "configuring the copy failed:\n${output}")
-endif()
-execute_process(
-    COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" --target update_translations
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "update_translations failed:\n${output}")
-endif()
+# Runs a command and stops with its output when it fails; leaves the output in `output`.
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${what} failed:\n${out}")
+    endif()
+    set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+run("configuring the copy" "${CMAKE_COMMAND}" -S "${WORK_DIR}/src" -B "${WORK_DIR}/build"
+    -DORX_BUILD_TESTS=OFF -DORX_BUILD_BENCH=OFF)
+run("update_translations" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" --target update_translations)
 
 file(READ "${ts}" catalogue)
 if(NOT catalogue MATCHES "<TS version=\"2.1\" language=\"zh_CN\">")
@@ -42,12 +41,7 @@ if(at EQUAL -1)
     message(FATAL_ERROR "the texts are not located in ui/widget.ui:\n${catalogue}")
 endif()
 
-execute_process(
-    COMMAND "${LRELEASE}" "${ts}" -qm "${WORK_DIR}/refreshed.qm"
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "lrelease failed:\n${output}")
-endif()
+run("lrelease" "${LRELEASE}" "${ts}" -qm "${WORK_DIR}/refreshed.qm")
 file(SIZE "${WORK_DIR}/refreshed.qm" size)
 if(NOT size EQUAL 26)
     message(FATAL_ERROR "the untranslated catalogue compiles to ${size} bytes, not 26:\n${output}")
