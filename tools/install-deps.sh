@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
           libgl-dev
+          # Qt Charts' CMake package needs Qt's OpenGL one, which qt6-base-dev only
+          # recommends: without it configuring stops at "Failed to find required Qt
+          # component Charts".
+          libqt6opengl6-dev
           # The window shows Chinese text and asks for Arial: a CJK font and a
           # metric-compatible Arial, or users see empty boxes and odd spacing.
           fonts-wqy-microhei fonts-liberation fontconfig)
@@ -15,7 +19,8 @@ for role in "$@"; do
         test) packages+=(desktop-file-utils) ;;
         bench) packages+=(libbenchmark-dev) ;;
         sanitize) packages+=(clang libclang-rt-14-dev) ;;
-        lint) packages+=(clang-format clang-tidy) ;;
+        # Both checks take the tracked files from git.
+        lint) packages+=(clang-format clang-tidy git) ;;
         # dpkg-shlibdeps (dpkg-dev, file) works out the package's run-time
         # dependencies; the rest starts the installed program on a virtual display.
         package) packages+=(dpkg-dev file desktop-file-utils xvfb xauth xdotool x11-utils) ;;
