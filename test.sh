@@ -5,4 +5,12 @@ cd "$(dirname "$0")"
 tools/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_BUILD_TESTS=ON
 cmake --build build --parallel "$(nproc)"
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+status=0
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=$?
+# CTest names the tests it counted as skipped but not why; each printed its reason.
+log=build/Testing/Temporary/LastTest.log
+if grep -q '^SKIP   :' "$log" 2>/dev/null; then
+    echo "Why tests were skipped:"
+    grep '^SKIP   :' "$log" | sed -E 's/^SKIP   : ([A-Za-z_]+)::[^ ]* /  \1: /' | sort -u
+fi
+exit "$status"

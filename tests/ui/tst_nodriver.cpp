@@ -18,6 +18,7 @@ private slots:
     void commandButtons_data();
     void commandButtons();
     void acquisitionEndsWithOneBox();
+    void timerTickRunsCycle();
 };
 
 void TestNoDriver::initTestCase()
@@ -61,6 +62,20 @@ void TestNoDriver::acquisitionEndsWithOneBox()
     QVERIFY(!TimerEnable);
     QTest::qWait(600);
     QCOMPARE(recorder.boxes().size(), 1);
+}
+
+void TestNoDriver::timerTickRunsCycle()
+{
+    // The timer reaches the cycle by itself, without the button: a tick fails at once
+    // for want of a driver and reports it.
+    Widget w;
+    auto *timer = w.findChild<QTimer *>();
+    QVERIFY(timer);
+    MessageBoxRecorder recorder;
+    timer->start(1);
+    QTRY_COMPARE(recorder.boxes().size(), 1);
+    QCOMPARE(recorder.titlesAndTexts(), QStringList{QStringLiteral("Error / LoadDLLError")});
+    QVERIFY(!timer->isActive());
 }
 
 QTEST_MAIN(TestNoDriver)

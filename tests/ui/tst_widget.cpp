@@ -1,6 +1,4 @@
 // The window as the form builds it: structure, texts, the initial chart, the timer.
-#include "driversearch.h"
-#include "messageboxrecorder.h"
 #include "widget.h"
 
 #include <QAbstractSeries>
@@ -205,13 +203,6 @@ void TestWidget::timerConnectedNotStarted()
     QVERIFY(!TimerEnable);
     QCOMPARE(DAQTimer_ms, 200);
     QTest::qWait(300);
-
-    // A tick runs the cycle; with no driver on the search path it fails at once and reports it.
-    QVERIFY_NO_DRIVER_FOUND();
-    MessageBoxRecorder recorder;
-    timer->start(1);
-    QTRY_COMPARE(recorder.boxes().size(), 1);
-    QCOMPARE(recorder.titlesAndTexts(), QStringList{QStringLiteral("Error / LoadDLLError")});
     QVERIFY(!timer->isActive());
 }
 
