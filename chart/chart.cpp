@@ -3,6 +3,7 @@
 #include "acquisition.h"
 #include "cardtext.h"
 #include "deviceinfo.h"
+#include "errorcode.h"
 
 #include <QChart>
 #include <QChartView>
@@ -62,7 +63,7 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
 {
     const int Counter = PlotCount(SampleRate, TimeLength);
     if (view == nullptr)
-        return -13;
+        return ChartViewError;
     ChannalNumber = qBound(0, ChannalNumber, VoltageChannels);
 
     QChart *chart = view->chart();
@@ -119,5 +120,5 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
     for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
         axis->setTitleText(QStringLiteral("Voltage"));
 
-    return 1;
+    return NoError;
 }

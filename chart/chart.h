@@ -13,8 +13,8 @@ QT_END_NAMESPACE
 QChart *InitialChart();
 
 // Rebuilds view's chart from the sample store: one series per channel, decimated to at
-// most 1000 points each, a bottom axis from 0 to TimeLength seconds. Returns 1, or -13
-// when view is null.
+// most 1000 points each, a bottom axis from 0 to TimeLength seconds. Returns NoError, or
+// ChartViewError when view is null.
 int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
               char *DeviceDescriptor);
 

@@ -10,6 +10,7 @@
 #endif
 
 #include "driverlibrary.h"
+#include "errorcode.h"
 
 // Static and zero-initialised: it lives in .bss, so the 1.3 GB are only address
 // space until an acquisition writes a page.
@@ -88,15 +89,15 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
     // sample store or read outside its gain array; refuse before anything is touched.
     const double T = double(SampleRate) * TimeLength;
     if (ChannalNumber < 1 || ChannalNumber > VoltageChannels || GainIndexArray == nullptr)
-        return -3;
+        return ConfigureError;
     if (!(T >= 0.0 && T <= double(VoltageSamples))) // also false for NaN
-        return -3;
+        return ConfigureError;
     // Samples per channel to store: the loop stops at the first whole count reaching T.
     const int SampleTarget = int(std::ceil(T));
 
     QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
     if (!myLib.load())
-        return -99;
+        return LoadDLLError;
 
     ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
     ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
@@ -110,7 +111,7 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
         || !ORX_RESOLVE(myLib, ORX_Configure) || !ORX_RESOLVE(myLib, ORX_Start)
         || !ORX_RESOLVE(myLib, ORX_Stop) || !ORX_RESOLVE(myLib, ORX_DataIn)
         || !ORX_RESOLVE(myLib, ORX_TimeOut) || !ORX_RESOLVE(myLib, ORX_Configure_Gain))
-        return -99;
+        return LoadDLLError;
 
     qint32 DataBuffer[DataBufferSize];
     int DeviceHandle = 0;
@@ -119,7 +120,7 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
 
     DeviceHandle = ORX_OpenDevice(DeviceNumber);
     if (DeviceHandle == -1)
-        return -1;
+        return OpenDeviceError;
 
     // From here on the card is ours: every way out closes it, otherwise a real
     // card stays claimed and refuses every open until the program restarts. Once
@@ -138,32 +139,32 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
     // The card may still be acquiring from an earlier session.
     Flag = ORX_Stop(DeviceHandle);
     if (Flag == 0)
-        return Fail(-5);
+        return Fail(StopError);
 
     Flag = ORX_Configure(SampleRate, DIOMode, DeviceHandle);
     if (Flag == 0)
-        return Fail(-3);
+        return Fail(ConfigureError);
 
     for (int i = 0; i < ChannalNumber; ++i) {
         Flag = ORX_Configure_Gain(i + 1, GainIndexArray[i], DeviceHandle);
         if (Flag == 0)
-            return Fail(-12);
+            return Fail(GainError);
     }
 
     Flag = ORX_TimeOut(TimeOutValue, DeviceHandle);
     if (Flag == 0)
-        return Fail(-7);
+        return Fail(TimeOutError);
 
     if (DIOMode != NoStartMode) {
         Flag = ORX_Start(DeviceHandle);
         if (Flag == 0)
-            return Fail(-4);
+            return Fail(StartError);
     }
     Acquiring = true;
 
     Flag = ORX_DataIn(DataBuffer, FirstReadCount, DeviceHandle);
     if (Flag == 0)
-        return Fail(-6);
+        return Fail(DataInError);
 
     // The block is always requested whole, even when only a few instants are
     // still missing, and at least one block is read even for T = 0.
@@ -172,7 +173,7 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
     do {
         Flag = ORX_DataIn(DataBuffer, ChannalNumber * BlockInstants, DeviceHandle);
         if (Flag == 0)
-            return Fail(-6);
+            return Fail(DataInError);
 
         int Instants = SampleTarget - Counter;
         if (Instants > BlockInstants)
@@ -186,11 +187,11 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
     if (Flag == 0) {
         // The stop was tried and refused; asking again would be a retry.
         ORX_CloseDevice(DeviceHandle);
-        return -5;
+        return StopError;
     }
 
     // Give the card a moment between stopping and closing.
     QThread::msleep(5);
     ORX_CloseDevice(DeviceHandle);
-    return 1;
+    return NoError;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driverlibrary.h"
+#include "errorcode.h"
 
 int DeviceNumber = 0;
 
@@ -32,22 +33,22 @@ constexpr int DescriptorTextLength = 10;
 int GetDeviceDescriptor(char *Descriptor, int StringLength, int DeviceNumber)
 {
     if (Descriptor == nullptr)
-        return -8;
+        return GetDeviceDescriptorError;
 
     QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
     if (!myLib.load())
-        return -99;
+        return LoadDLLError;
 
     ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
     ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
     ORX_GetDeviceDescriptorFunc ORX_GetDeviceDescriptor = nullptr;
     if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
         || !ORX_RESOLVE(myLib, ORX_GetDeviceDescriptor))
-        return -99;
+        return LoadDLLError;
 
     const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
     if (DeviceHandle == -1)
-        return -1;
+        return OpenDeviceError;
 
     char DeviceDescriptor[DeviceDescriptorSize];
     std::memset(DeviceDescriptor, 0, sizeof DeviceDescriptor);
@@ -55,66 +56,66 @@ int GetDeviceDescriptor(char *Descriptor, int StringLength, int DeviceNumber)
     DeviceDescriptor[DescriptorTextLength] = '\0';
     if (Flag == 0) {
         ORX_CloseDevice(DeviceHandle);
-        return -8;
+        return GetDeviceDescriptorError;
     }
 
     std::memcpy(Descriptor, DeviceDescriptor, size_t(BoundedLength(StringLength, DeviceDescriptorSize)));
     ORX_CloseDevice(DeviceHandle);
-    return 1;
+    return NoError;
 }
 
 int GetDeviceInformation(char *Information, int StringLength, int DeviceNumber)
 {
     if (Information == nullptr)
-        return -9;
+        return GetDeviceInformationError;
 
     QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
     if (!myLib.load())
-        return -99;
+        return LoadDLLError;
 
     ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
     ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
     ORX_GetDeviceInformationFunc ORX_GetDeviceInformation = nullptr;
     if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
         || !ORX_RESOLVE(myLib, ORX_GetDeviceInformation))
-        return -99;
+        return LoadDLLError;
 
     const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
     if (DeviceHandle == -1)
-        return -1;
+        return OpenDeviceError;
 
     char DeviceInformation[DeviceInformationSize];
     std::memset(DeviceInformation, 0, sizeof DeviceInformation);
     const int Flag = ORX_GetDeviceInformation(DeviceInformation, DeviceInformationSize, DeviceHandle);
     if (Flag == 0) {
         ORX_CloseDevice(DeviceHandle);
-        return -9;
+        return GetDeviceInformationError;
     }
 
     std::memcpy(Information, DeviceInformation, size_t(BoundedLength(StringLength, DeviceInformationSize)));
     ORX_CloseDevice(DeviceHandle);
-    return 1;
+    return NoError;
 }
 
 int SetUserInformation(char *UserInformation, int StringLength, int DeviceNumber)
 {
     if (UserInformation == nullptr)
-        return -10;
+        return SetUserInformationError;
 
     QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
     if (!myLib.load())
-        return -99;
+        return LoadDLLError;
 
     ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
     ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
     ORX_SetUserInformationFunc ORX_SetUserInformation = nullptr;
     if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
         || !ORX_RESOLVE(myLib, ORX_SetUserInformation))
-        return -99;
+        return LoadDLLError;
 
     const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
     if (DeviceHandle == -1)
-        return -1;
+        return OpenDeviceError;
 
     // The card always takes a full 500-byte block, but the caller only vouches
     // for StringLength bytes: hand over a zero-filled copy of at most that many,
@@ -125,30 +126,30 @@ int SetUserInformation(char *UserInformation, int StringLength, int DeviceNumber
     const int Flag = ORX_SetUserInformation(Block, UserInformationSize, DeviceHandle);
     ORX_CloseDevice(DeviceHandle);
     if (Flag == 0)
-        return -10;
-    return 1;
+        return SetUserInformationError;
+    return NoError;
 }
 
 int M_Reset(int DeviceNumber)
 {
     QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
     if (!myLib.load())
-        return -99;
+        return LoadDLLError;
 
     ORX_OpenDeviceFunc ORX_OpenDevice = nullptr;
     ORX_CloseDeviceFunc ORX_CloseDevice = nullptr;
     ORX_ResetDeviceFunc ORX_ResetDevice = nullptr;
     if (!ORX_RESOLVE(myLib, ORX_OpenDevice) || !ORX_RESOLVE(myLib, ORX_CloseDevice)
         || !ORX_RESOLVE(myLib, ORX_ResetDevice))
-        return -99;
+        return LoadDLLError;
 
     const int DeviceHandle = ORX_OpenDevice(DeviceNumber);
     if (DeviceHandle == -1)
-        return -1;
+        return OpenDeviceError;
 
     const int Flag = ORX_ResetDevice(DeviceHandle);
     ORX_CloseDevice(DeviceHandle);
     if (Flag == 0)
-        return -11;
-    return 1;
+        return ResetDeviceError;
+    return NoError;
 }

@@ -3,35 +3,35 @@
 QString ErrorString(int ErrorCode)
 {
     switch (ErrorCode) {
-    case 1:
+    case NoError:
         return QStringLiteral("NoError");
-    case -1:
+    case OpenDeviceError:
         return QStringLiteral("OpenDeviceError");
-    case -2:
+    case CloseDeviceError:
         return QStringLiteral("CloseDeviceError");
-    case -3:
+    case ConfigureError:
         return QStringLiteral("ConfigureError");
-    case -4:
+    case StartError:
         return QStringLiteral("StartError");
-    case -5:
+    case StopError:
         return QStringLiteral("StopError");
-    case -6:
+    case DataInError:
         return QStringLiteral("DataInError");
-    case -7:
+    case TimeOutError:
         return QStringLiteral("TimeOutError");
-    case -8:
+    case GetDeviceDescriptorError:
         return QStringLiteral("GetDeviceDescriptorError");
-    case -9:
+    case GetDeviceInformationError:
         return QStringLiteral("GetDeviceInformationError");
-    case -10:
+    case SetUserInformationError:
         return QStringLiteral("SetUserInformationError");
-    case -11:
+    case ResetDeviceError:
         return QStringLiteral("ResetDeviceError");
-    case -12:
+    case GainError:
         return QStringLiteral("GainError");
-    case -13:
+    case ChartViewError:
         return QStringLiteral("ChartViewError");
-    case -99:
+    case LoadDLLError:
         return QStringLiteral("LoadDLLError");
     default:
         return QStringLiteral("NoThisErrorCode");

@@ -68,7 +68,7 @@ void Widget::on_DataAcquisition_clicked()
 void Widget::on_ResetDevice_clicked()
 {
     const int Flag = M_Reset(DeviceNumber);
-    if (Flag == 1)
+    if (Flag == NoError)
         Report(QStringLiteral("Success"), QStringLiteral("The device has been successfully reset!"));
     else
         Report(QStringLiteral("Error"), ErrorString(Flag));
@@ -85,14 +85,14 @@ void Widget::on_SetUserInformation_clicked()
                 size_t(qMin(utf8.size(), qsizetype(UserInformationSize - 1))));
 
     int Flag = SetUserInformation(UserInformation, UserInformationSize, DeviceNumber);
-    if (Flag != 1) {
+    if (Flag != NoError) {
         Report(QStringLiteral("Error"), ErrorString(Flag));
         return;
     }
 
     char DeviceInformation[DeviceInformationSize] = {};
     Flag = GetDeviceInformation(DeviceInformation, DeviceInformationSize, DeviceNumber);
-    if (Flag != 1) {
+    if (Flag != NoError) {
         Report(QStringLiteral("Error"), ErrorString(Flag));
         return;
     }
@@ -104,7 +104,7 @@ void Widget::on_GetDeviceInformation_clicked()
 {
     char DeviceInformation[DeviceInformationSize] = {};
     const int Flag = GetDeviceInformation(DeviceInformation, DeviceInformationSize, DeviceNumber);
-    if (Flag != 1) {
+    if (Flag != NoError) {
         Report(QStringLiteral("Error"), ErrorString(Flag));
         return;
     }
@@ -116,7 +116,7 @@ void Widget::on_OpenDevice_clicked()
 {
     char DeviceDescriptor[DeviceDescriptorSize] = {};
     const int Flag = GetDeviceDescriptor(DeviceDescriptor, DeviceDescriptorSize, DeviceNumber);
-    if (Flag != 1) {
+    if (Flag != NoError) {
         Report(QStringLiteral("Error"), ErrorString(Flag));
         return;
     }
@@ -136,7 +136,7 @@ void Widget::updateTime()
     char DeviceDescriptor[DeviceDescriptorSize] = {};
 
     int Flag = GetDeviceDescriptor(DeviceDescriptor, DeviceDescriptorSize, DeviceNumber);
-    if (Flag != 1) {
+    if (Flag != NoError) {
         endAcquisition(Flag);
         return;
     }
@@ -164,7 +164,7 @@ void Widget::updateTime()
 
     Flag = DataIn(SampleRate, TimeLength, ChannalNumber, DIOMode, VoltageRange, GainIndexArray,
                   DeviceNumber);
-    if (Flag != 1) {
+    if (Flag != NoError) {
         endAcquisition(Flag);
         return;
     }
