@@ -22,8 +22,9 @@ for role in "$@"; do
         # Both checks take the tracked files from git.
         lint) packages+=(clang-format clang-tidy git) ;;
         # dpkg-shlibdeps (dpkg-dev, file) works out the package's run-time
-        # dependencies; the rest starts the installed program on a virtual display.
-        package) packages+=(dpkg-dev file desktop-file-utils xvfb xauth xdotool x11-utils) ;;
+        # dependencies; the rest starts the installed program on a virtual display
+        # and takes a screenshot of it (imagemagick's import).
+        package) packages+=(dpkg-dev file desktop-file-utils xvfb xauth xdotool x11-utils imagemagick) ;;
         *) echo "install-deps: unknown role '$role'" >&2; exit 2 ;;
     esac
 done

@@ -101,7 +101,8 @@ DISPLAY="$display" xprop -id "$window" WM_CLASS | grep -qF "\"$wm_class\"" \
     || fail "window class is not the desktop entry's StartupWMClass $wm_class"
 sleep 1
 ! error_box 1 || fail "the acquisition reported an error"
-DISPLAY="$display" import -window root "$work/installed.png" && cp "$work/installed.png" build-package/
+DISPLAY="$display" import -window root "$work/installed.png" || fail "could not take the screenshot"
+cp "$work/installed.png" build-package/
 echo "window class $wm_class; screenshot build-package/installed.png"
 stop
 
