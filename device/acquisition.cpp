@@ -5,10 +5,6 @@
 
 #include <cmath>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "driverlibrary.h"
 #include "errorcode.h"
 
@@ -27,58 +23,8 @@ constexpr int TimeOutValue = 500;
 // DIOMode in which the card acquires without a start call.
 constexpr int NoStartMode = 2;
 
-// The block is converted in tiles of this many instants: a tile's raw values (at
-// most 16 KB) stay in the first-level cache while each row in turn gets its run of
-// 2 KB, whole cache lines. The rows lie 80 MB apart, a multiple of the page size, so
-// writing the instants interleaved would juggle up to 16 streams that all map to
-// the same cache sets, and converting a whole block row by row would walk the 64 KB
-// buffer once per channel.
-constexpr int TileInstants = 256;
-// An acquisition that writes more than this goes around the cache: it cannot stay
-// there anyway, and ordinary stores would read every line of the store before
-// overwriting it. The cycle's own acquisition (0.8 MB at most) stays in the cache,
-// where the chart reads it right after.
-constexpr double StreamingBytes = 32.0 * 1024 * 1024;
-
-inline double ToVolts(qint32 Raw, double VoltageRange)
-{
-    return Raw / 8388608.0 * VoltageRange;
-}
-
-// Stores Instants sampling instants of DataBuffer into Voltage from column Counter on.
-// Streaming or not, every value is the same ToVolts result.
-void ConvertBlock(const qint32 *DataBuffer, int Instants, int ChannalNumber, double VoltageRange,
-                  int Counter, bool Streaming)
-{
-#ifndef __SSE2__
-    Q_UNUSED(Streaming);
-#endif
-    for (int First = 0; First < Instants; First += TileInstants) {
-        const int End = First + TileInstants < Instants ? First + TileInstants : Instants;
-        for (int j = 0; j < ChannalNumber; ++j) {
-            double *Row = &Voltage[j][Counter];
-            const qint32 *Raw = DataBuffer + j;
-            int i = First;
-#ifdef __SSE2__
-            if (Streaming) {
-                if ((reinterpret_cast<quintptr>(Row + i) & 15) != 0 && i < End) {
-                    Row[i] = ToVolts(Raw[i * ChannalNumber], VoltageRange);
-                    ++i;
-                }
-                for (; i + 1 < End; i += 2)
-                    _mm_stream_pd(Row + i, _mm_set_pd(ToVolts(Raw[(i + 1) * ChannalNumber], VoltageRange),
-                                                      ToVolts(Raw[i * ChannalNumber], VoltageRange)));
-            }
-#endif
-            for (; i < End; ++i)
-                Row[i] = ToVolts(Raw[i * ChannalNumber], VoltageRange);
-        }
-    }
-#ifdef __SSE2__
-    if (Streaming)
-        _mm_sfence();
-#endif
-}
+// Raw full scale as a double, so that the conversion divides in floating point.
+constexpr double FullScale = ORX_FULL_SCALE;
 
 } // namespace
 
@@ -168,18 +114,18 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
 
     // The block is always requested whole, even when only a few instants are
     // still missing, and at least one block is read even for T = 0.
-    const bool Streaming = double(ChannalNumber) * SampleTarget * sizeof(double) > StreamingBytes;
     Counter = 0;
     do {
         Flag = ORX_DataIn(DataBuffer, ChannalNumber * BlockInstants, DeviceHandle);
         if (Flag == 0)
             return Fail(DataInError);
 
-        int Instants = SampleTarget - Counter;
-        if (Instants > BlockInstants)
-            Instants = BlockInstants;
-        ConvertBlock(DataBuffer, Instants, ChannalNumber, VoltageRange, Counter, Streaming);
-        Counter += Instants;
+        // The block is interleaved by instant: channels 1..N of one instant, then the next.
+        for (int i = 0; i < BlockInstants && Counter < SampleTarget; ++i) {
+            for (int j = 0; j < ChannalNumber; ++j)
+                Voltage[j][Counter] = DataBuffer[i * ChannalNumber + j] / FullScale * VoltageRange;
+            ++Counter;
+        }
     } while (Counter < SampleTarget);
 
     Acquiring = false;

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "orx_driver.h"
+
 namespace orxsim {
 
 namespace {
 
-constexpr double FullScale = 8388608.0; // 2^23
+constexpr double FullScale = ORX_FULL_SCALE;
 constexpr double TwoPow64 = 18446744073709551616.0;
 constexpr double PhaseToUnit = 1.0 / TwoPow64;
 constexpr std::uint64_t HalfPeriod = std::uint64_t(1) << 63;
@@ -89,7 +91,7 @@ inline std::int32_t ToRaw(double v)
 {
     constexpr double Magic = 6755399441055744.0; // 1.5 * 2^52
     constexpr std::int64_t MagicBits = 0x4338000000000000;
-    constexpr std::int64_t Limit = 8388608;
+    constexpr std::int64_t Limit = ORX_FULL_SCALE;
     const double shifted = v + Magic;
     std::int64_t bits;
     std::memcpy(&bits, &shifted, sizeof bits);

@@ -363,7 +363,8 @@ void TestDataAcquisition::largeAcquisition_data()
 {
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("samples");
-    // Above 32 MB the store is written around the cache; both just above it.
+    // Hundreds of blocks ending in a part-filled one, at a channel count that is not a
+    // power of two and at the most channels.
     QTest::newRow("6 channels, 1000003 samples") << 6 << 1000003;
     QTest::newRow("16 channels, 262147 samples") << 16 << 262147;
 }
