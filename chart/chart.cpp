@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFont>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -56,6 +57,27 @@ int PlotCount(int SampleRate, double TimeLength)
     return int(Samples);
 }
 
+// Two points whose bounds, as Qt's series work them out, are exactly those of points:
+// the default axes are fitted to these bounds and to nothing else. Qt folds the points
+// with qMin and qMax from the first one on; folding the same way and giving the largest
+// corner first gives back the very same bounds, down to the sign of a zero.
+QList<QPointF> BoundingCorners(const QList<QPointF> &points)
+{
+    if (points.isEmpty())
+        return {};
+    qreal minX = points.first().x();
+    qreal minY = points.first().y();
+    qreal maxX = minX;
+    qreal maxY = minY;
+    for (const QPointF &point : points) {
+        minX = qMin(minX, point.x());
+        minY = qMin(minY, point.y());
+        maxX = qMax(maxX, point.x());
+        maxY = qMax(maxY, point.y());
+    }
+    return {QPointF(maxX, maxY), QPointF(minX, minY)};
+}
+
 } // namespace
 
 int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
@@ -92,14 +114,35 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
         ++interval;
     }
 
+    // The order of what follows matters for speed, not for the result. Qt recomputes a
+    // line's whole outline each time its axes' ranges or the plot area change, and adding
+    // series, creating the default axes and laying the chart out change them several times
+    // per series. So each series first holds only the two corners of its points' bounding
+    // box, which is all the default axes are fitted to; the chart is laid out once
+    // everything that takes room (titles, axes, legend) is final; and only then does each
+    // series receive its points, so every line is computed once, for the plot area shown.
+    // An infinite or NaN bound makes the axes refuse the fitted range, and what Qt shows
+    // then depends on every point: such data (never produced by a card) keep the plain
+    // order, the points in the series before it is added.
+    QList<QList<QPointF>> pointsArray;
+    QList<QList<QPointF>> cornersArray;
+    pointsArray.reserve(ChannalNumber);
+    cornersArray.reserve(ChannalNumber);
+    bool BoundsFinite = true;
     for (int i = 0; i < ChannalNumber; ++i) {
         // Filled in one step: appending point by point would emit a signal per point.
         QList<QPointF> points(PointsMumber);
         const double *row = Voltage[i];
         for (int j = 0; j < PointsMumber; ++j)
             points[j] = QPointF(j, row[qsizetype(j) * interval]);
-        seriesArray[i]->replace(points);
+        const QList<QPointF> corners = BoundingCorners(points);
+        for (const QPointF &corner : corners)
+            BoundsFinite = BoundsFinite && qIsFinite(corner.x()) && qIsFinite(corner.y());
+        pointsArray.append(points);
+        cornersArray.append(corners);
     }
+    for (int i = 0; i < ChannalNumber; ++i)
+        seriesArray[i]->replace(BoundsFinite ? cornersArray[i] : pointsArray[i]);
 
     for (QLineSeries *series : seriesArray)
         chart->addSeries(series);
@@ -119,6 +162,14 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
 
     for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
         axis->setTitleText(QStringLiteral("Voltage"));
+
+    // Anything else that changes the chart's titles, axes, legend or pens belongs above
+    // this line, so that the lines are not computed again.
+    if (BoundsFinite) {
+        chart->layout()->activate();
+        for (int i = 0; i < ChannalNumber; ++i)
+            seriesArray[i]->replace(pointsArray[i]);
+    }
 
     return NoError;
 }

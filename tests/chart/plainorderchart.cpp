@@ -1,0 +1,77 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "plainorderchart.h"
+
+#include "acquisition.h"
+#include "cardtext.h"
+#include "deviceinfo.h"
+#include "errorcode.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QValueAxis>
+
+int PlainOrderDataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
+                        char *DeviceDescriptor)
+{
+    const double Samples = double(SampleRate) * TimeLength;
+    int Counter = 0;
+    if (Samples >= VoltageSamples)
+        Counter = VoltageSamples;
+    else if (Samples > 0)
+        Counter = int(Samples);
+    if (view == nullptr)
+        return ChartViewError;
+    ChannalNumber = qBound(0, ChannalNumber, VoltageChannels);
+
+    QChart *chart = view->chart();
+    chart->setTitle(CardText(DeviceDescriptor, DeviceDescriptorSize) + QStringLiteral("采集卡波形图"));
+
+    chart->removeAllSeries();
+
+    QList<QLineSeries *> seriesArray;
+    for (int i = 0; i < ChannalNumber; ++i) {
+        QLineSeries *series = new QLineSeries;
+        series->setName(QStringLiteral("CH%1").arg(i + 1));
+        seriesArray.append(series);
+    }
+
+    int interval = 1;
+    for (int i = 0; i < ChannalNumber; ++i) {
+        const int PointsMumberMax = 1000;
+        int PointsMumber = Counter;
+        for (;;) {
+            if (Counter % interval == 0)
+                PointsMumber = Counter / interval;
+            if (PointsMumber <= PointsMumberMax)
+                break;
+            ++interval;
+        }
+        QList<QPointF> points;
+        for (int j = 0; j < PointsMumber; ++j)
+            points.append(QPointF(j, Voltage[i][qsizetype(j) * interval]));
+        seriesArray[i]->replace(points);
+    }
+
+    for (QLineSeries *series : seriesArray)
+        chart->addSeries(series);
+
+    chart->createDefaultAxes();
+
+    for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+
+    QValueAxis *axisX = new QValueAxis;
+    axisX->setRange(0, TimeLength);
+    axisX->setTitleText(QStringLiteral("Time"));
+    chart->addAxis(axisX, Qt::AlignBottom);
+
+    for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
+        axis->setTitleText(QStringLiteral("Voltage"));
+
+    return NoError;
+}
