@@ -1,4 +1,5 @@
 #include "chart.h"
+#include "chartstyle.h"
 
 #include "acquisition.h"
 #include "cardtext.h"
@@ -162,6 +163,10 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
 
     for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
         axis->setTitleText(QStringLiteral("Voltage"));
+
+    // Colours, legend and what a screen reader is told follow the new series and axes.
+    StyleChannels(chart);
+    DescribeChart(view);
 
     // Anything else that changes the chart's titles, axes, legend or pens belongs above
     // this line, so that the lines are not computed again.

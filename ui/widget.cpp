@@ -4,6 +4,7 @@
 #include "acquisition.h"
 #include "cardtext.h"
 #include "chart.h"
+#include "chartstyle.h"
 #include "deviceinfo.h"
 #include "errorcode.h"
 
@@ -42,6 +43,7 @@ Widget::Widget(QWidget *parent)
     chartView->setChart(InitialChart());
     delete defaultChart;
     chartView->setRenderHint(QPainter::Antialiasing);
+    DescribeChart(chartView);
 
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &Widget::updateTime);

@@ -5,6 +5,7 @@
 
 #include "acquisition.h"
 #include "cardtext.h"
+#include "chartstyle.h"
 #include "deviceinfo.h"
 #include "errorcode.h"
 
@@ -72,6 +73,9 @@ int PlainOrderDataChart(QChartView *view, int SampleRate, double TimeLength, int
 
     for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
         axis->setTitleText(QStringLiteral("Voltage"));
+
+    StyleChannels(chart);
+    DescribeChart(view);
 
     return NoError;
 }

@@ -1,14 +1,20 @@
 // The redraw from the sample store: decimation, names, title and the rebuilt axes.
 #include "acquisition.h"
 #include "chart.h"
+#include "chartstyle.h"
 
+#include <QAccessible>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPointer>
 #include <QValueAxis>
+#include <QVector3D>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,6 +73,53 @@ protected:
     }
 };
 
+// The texts the legend shows, left to right, as Qt laid them out (elided or not).
+QStringList LegendLabels(QLegend *legend)
+{
+    QList<QGraphicsTextItem *> items;
+    QList<QGraphicsItem *> pending = legend->childItems();
+    while (!pending.isEmpty()) {
+        QGraphicsItem *item = pending.takeFirst();
+        if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item))
+            items.append(text);
+        pending += item->childItems();
+    }
+    std::sort(items.begin(), items.end(), [](QGraphicsTextItem *a, QGraphicsTextItem *b) {
+        return a->sceneBoundingRect().left() < b->sceneBoundingRect().left();
+    });
+    QStringList labels;
+    for (QGraphicsTextItem *item : items)
+        labels.append(item->toPlainText());
+    return labels;
+}
+
+QStringList ChannelNames(int channels)
+{
+    QStringList names;
+    for (int i = 1; i <= channels; ++i)
+        names.append(QStringLiteral("CH%1").arg(i));
+    return names;
+}
+
+// CIE L*a*b* of an sRGB colour (D65), for telling how far apart two colours look.
+QVector3D Lab(const QColor &color)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double r = linear(color.redF());
+    const double g = linear(color.greenF());
+    const double b = linear(color.blueF());
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    const double fx = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+    const double fy = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+    const double fz = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+    return QVector3D(float(116 * fy - 16), float(500 * (fx - fy)), float(200 * (fy - fz)));
+}
+
+double ColorDistance(const QColor &a, const QColor &b)
+{
+    return double((Lab(a) - Lab(b)).length());
+}
+
 } // namespace
 
 class TestChart : public QObject
@@ -74,18 +127,23 @@ class TestChart : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void init();
     void decimation_data();
     void decimation();
     void namesAndTitle();
     void axes();
     void replacesEverythingAndDeletesWhatItRemoves();
     void nullView();
+    void channelColors();
+    void legendShowsWholeNames_data();
+    void legendShowsWholeNames();
+    void accessibleNameAndDescription_data();
+    void accessibleNameAndDescription();
     void staysInsideTheStore_data();
     void staysInsideTheStore();
 };
 
-void TestChart::initTestCase()
+void TestChart::init()
 {
     FillStore(VoltageChannels, 20000);
 }
@@ -271,6 +329,118 @@ void TestChart::staysInsideTheStore()
     QCOMPARE(v.chart()->series().size(), series);
     for (int i = 0; i < series; ++i)
         QCOMPARE(Series(v.chart(), i)->count(), points);
+}
+
+void TestChart::channelColors()
+{
+    View v;
+    char descriptor[64] = "ORX-DAQ-16";
+    QCOMPARE(DataChart(&v.view, 64000, 0.1, 16, descriptor), 1);
+    QList<QColor> colors;
+    for (int i = 0; i < 16; ++i) {
+        const QPen pen = Series(v.chart(), i)->pen();
+        // The colour replaces the theme's, the theme's line width stays.
+        QCOMPARE(pen.widthF(), 2.0);
+        colors.append(pen.color());
+    }
+    // Each line stands out from the white plot and from every other line (a CIELAB
+    // distance of about 2 is the smallest difference the eye notices).
+    for (int i = 0; i < colors.size(); ++i) {
+        QVERIFY2(ColorDistance(colors[i], Qt::white) > 40, qPrintable(colors[i].name()));
+        for (int j = i + 1; j < colors.size(); ++j)
+            QVERIFY2(ColorDistance(colors[i], colors[j]) > 20,
+                     qPrintable(QStringLiteral("CH%1 and CH%2 look alike").arg(i + 1).arg(j + 1)));
+    }
+    // A redraw with fewer channels gives each the same colour as before.
+    QCOMPARE(DataChart(&v.view, 64000, 0.1, 4, descriptor), 1);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(Series(v.chart(), i)->pen().color(), colors[i]);
+}
+
+void TestChart::legendShowsWholeNames_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("defaultFont");
+    QTest::newRow("2 channels") << 2 << true;
+    QTest::newRow("4 channels") << 4 << true;
+    QTest::newRow("8 channels") << 8 << true;
+    QTest::newRow("16 channels") << 16 << false;
+    QTest::newRow("16, then 4 again") << -4 << true;
+}
+
+void TestChart::legendShowsWholeNames()
+{
+    QFETCH(int, channels);
+    QFETCH(bool, defaultFont);
+    char descriptor[64] = "ORX-DAQ-16";
+
+    // A drawing of one channel shows where the plot sits with an untouched legend.
+    View reference;
+    reference.view.setFixedSize(800, 450);
+    reference.view.show();
+    QCOMPARE(DataChart(&reference.view, 64000, 0.1, 1, descriptor), 1);
+    QTRY_COMPARE(LegendLabels(reference.chart()->legend()), ChannelNames(1));
+    const QRectF referencePlot = reference.chart()->plotArea();
+
+    View v;
+    v.view.setFixedSize(800, 450);
+    v.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+    if (channels < 0) {
+        QCOMPARE(DataChart(&v.view, 64000, 0.1, 16, descriptor), 1);
+        QTRY_COMPARE(LegendLabels(v.chart()->legend()), ChannelNames(16));
+        channels = -channels;
+    }
+    QCOMPARE(DataChart(&v.view, 64000, 0.1, channels, descriptor), 1);
+    QTRY_COMPARE(LegendLabels(v.chart()->legend()), ChannelNames(channels));
+
+    QLegend *legend = v.chart()->legend();
+    QVERIFY(legend->isVisible());
+    QCOMPARE(legend->alignment(), Qt::AlignTop);
+    QCOMPARE(legend->font() == QFont(), defaultFont);
+    // The legend keeps its height, so the plot's top and bottom stay where they were.
+    QCOMPARE(v.chart()->plotArea().top(), referencePlot.top());
+    QCOMPARE(v.chart()->plotArea().bottom(), referencePlot.bottom());
+}
+
+void TestChart::accessibleNameAndDescription_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("descriptor");
+    QTest::addColumn<QString>("channelText");
+    QTest::newRow("4 channels") << 4 << "ORX-DAQ-C4"
+                                << "4 channels (CH1 to CH4).";
+    QTest::newRow("16 channels") << 16 << "ORX-DAQ-16"
+                                 << "16 channels (CH1 to CH16).";
+}
+
+void TestChart::accessibleNameAndDescription()
+{
+    QFETCH(int, channels);
+    QFETCH(QString, descriptor);
+    QFETCH(QString, channelText);
+    // Every plotted sample between -2.5 V and 3.75 V, both reached.
+    for (int i = 0; i < channels; ++i)
+        for (int j = 0; j < 6400; ++j)
+            Voltage[i][j] = 0.5;
+    Voltage[0][8] = -2.5;
+    Voltage[channels - 1][16] = 3.75;
+
+    View v;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&v.view);
+    QVERIFY(iface);
+    QByteArray text = descriptor.toUtf8();
+    QCOMPARE(DataChart(&v.view, 64000, 0.1, channels, text.data()), 1);
+
+    QCOMPARE(iface->text(QAccessible::Name), descriptor + QStringLiteral("采集卡波形图"));
+    QCOMPARE(iface->text(QAccessible::Description),
+             channelText + QStringLiteral(" Time 0 to 0.1 s. Voltage -2.5 to 3.75 V."));
+
+    // The next redraw describes its own drawing.
+    char other[64] = "ORX-DAQ-C2";
+    QCOMPARE(DataChart(&v.view, 32000, 0.25, 2, other), 1);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("ORX-DAQ-C2采集卡波形图"));
+    QVERIFY(iface->text(QAccessible::Description).startsWith(QStringLiteral("2 channels (CH1 to CH2). Time 0 to 0.25 s.")));
 }
 
 QTEST_MAIN(TestChart)

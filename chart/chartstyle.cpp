@@ -1,0 +1,125 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+#include "chartstyle.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFont>
+#include <QFontInfo>
+#include <QLegend>
+#include <QLineSeries>
+#include <QValueAxis>
+
+namespace {
+
+// The first sixteen colours of the Glasbey palette for light backgrounds (published in
+// colorcet as glasbey_dark; Glasbey, van der Heijden, Toh and Gray, "Colour displays for
+// categorical images", 2007): chosen one after another to be as far as possible from
+// the colours before them and from white. Qt's default theme has five line colours, so
+// from the sixth channel on two lines shared one. The first five are taken in the order
+// of the default theme's hues (blue, green, orange, purple, red), so that cards with few
+// channels look as they always did; from eight channels on the set is the palette's own.
+constexpr QRgb ChannelColors[ChannelColorCount] = {
+    0x00acc6,
+    0x018700,
+    0xe6a500,
+    0x8c3bff,
+    0xd60000,
+    0xff7ed1,
+    0x6b004f,
+    0x573b00,
+    0x005659,
+    0x15e18c,
+    0x0000dd,
+    0xa17569,
+    0xbcb6ff,
+    0xbf03b8,
+    0x645472,
+    0x790000,
+};
+
+// Qt keeps a legend at the top on one row and elides the names that do not fit. The
+// 800-pixel chart has room for eight names at the default font; with sixteen, every
+// name would be cut to "C…". Only then does the legend get a smaller font, the largest
+// at which all sixteen names fit.
+constexpr int ChannelsAtDefaultLegendFont = 8;
+constexpr int CrowdedLegendPixelSize = 10;
+
+void FitLegend(QLegend *legend, int Entries)
+{
+    const QFont defaultFont;
+    if (Entries <= ChannelsAtDefaultLegendFont) {
+        // Undoes what a larger card left behind; changes nothing otherwise.
+        legend->setFont(defaultFont);
+        legend->setMinimumHeight(-1);
+        return;
+    }
+    QFont crowdedFont = defaultFont;
+    crowdedFont.setPixelSize(qMin(QFontInfo(defaultFont).pixelSize(), CrowdedLegendPixelSize));
+    if (legend->font() == crowdedFont)
+        return;
+    // The smaller font would make the legend a little lower and move the plot up: keep
+    // the height the default font gives.
+    legend->setFont(defaultFont);
+    legend->setMinimumHeight(-1);
+    legend->setMinimumHeight(legend->effectiveSizeHint(Qt::PreferredSize).height());
+    legend->setFont(crowdedFont);
+}
+
+QValueAxis *Axis(QChart *chart, Qt::Orientation orientation)
+{
+    const QList<QAbstractAxis *> axes = chart->axes(orientation);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
+}
+
+QString Number(double value)
+{
+    return QString::number(value, 'g', 3);
+}
+
+} // namespace
+
+QColor ChannelColor(int i)
+{
+    if (i < 0)
+        i = 0;
+    return QColor(ChannelColors[i % ChannelColorCount]);
+}
+
+void StyleChannels(QChart *chart)
+{
+    const QList<QAbstractSeries *> seriesList = chart->series();
+    for (int i = 0; i < seriesList.size(); ++i) {
+        // Set after the chart has added the series: until then its theme would replace the
+        // pen, and the theme's pen width is kept by changing the colour alone.
+        if (auto *series = qobject_cast<QLineSeries *>(seriesList[i]))
+            series->setColor(ChannelColor(i));
+    }
+    FitLegend(chart->legend(), int(seriesList.size()));
+}
+
+void DescribeChart(QChartView *view)
+{
+    QChart *chart = view->chart();
+    QStringList names;
+    for (QAbstractSeries *series : chart->series()) {
+        if (!series->name().isEmpty())
+            names.append(series->name());
+    }
+
+    QString description;
+    if (names.isEmpty())
+        description = QStringLiteral("No channels yet.");
+    else if (names.size() == 1)
+        description = QStringLiteral("1 channel (%1).").arg(names.first());
+    else
+        description = QStringLiteral("%1 channels (%2 to %3).").arg(names.size()).arg(names.first(), names.last());
+
+    if (const QValueAxis *axisX = Axis(chart, Qt::Horizontal))
+        description += QStringLiteral(" Time %1 to %2 s.").arg(Number(axisX->min()), Number(axisX->max()));
+    if (const QValueAxis *axisY = Axis(chart, Qt::Vertical))
+        description += QStringLiteral(" Voltage %1 to %2 V.").arg(Number(axisY->min()), Number(axisY->max()));
+
+    view->setAccessibleName(chart->title());
+    view->setAccessibleDescription(description);
+}
