@@ -6,9 +6,15 @@
 #   1. both packages: the program runs on the installed simulated card;
 #   2. another library of the driver's name wins when it comes first in the
 #      library search: on LD_LIBRARY_PATH, or installed in /usr/local/lib;
-#   3. program package alone: no driver is found, the program says so.
+#   3. program package alone: no driver is found, the program says so;
+# and that the purge at the end leaves neither package known to dpkg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The packages are built to be installed, tried and thrown away here; whoever
+# builds packages to hand out says who they are (tools/package.sh).
+if [ -z "${ORX_PACKAGE_MAINTAINER:-}${DEBEMAIL:-}" ]; then
+    export ORX_PACKAGE_MAINTAINER="ORX-TK package check <package-check@orx-tk.invalid>"
+fi
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 
@@ -32,7 +38,9 @@ cleanup() {
         "${sudo[@]}" ldconfig
     fi
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    "${sudo[@]}" apt-get purge -y -q orx-tk orx-tk-simulator >/dev/null 2>&1 || true
+    # dpkg, not apt: apt refuses the whole command when it does not know one of the
+    # names (a package purged already), and would leave the other one installed.
+    "${sudo[@]}" dpkg --purge orx-tk orx-tk-simulator >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,7 +54,8 @@ install_debs || { "${sudo[@]}" apt-get update -q && install_debs; }
 desktop=/usr/share/applications/ORX-TK.desktop
 library=$(dpkg -L orx-tk-simulator | grep '/libORX Driver_x64\.so$') || fail "no driver library in orx-tk-simulator"
 for file in /usr/bin/ORX-TK "$desktop" /usr/share/icons/hicolor/scalable/apps/ORX-TK.svg \
-            /usr/share/doc/ORX-TK/README.md "$library"; do
+            /usr/share/doc/orx-tk/README.md /usr/share/doc/orx-tk-simulator/copyright \
+            /usr/share/man/man1/ORX-TK.1.gz /usr/share/metainfo/org.orx_tk.orx_tk.metainfo.xml "$library"; do
     [ -f "$file" ] || fail "$file not installed"
 done
 desktop-file-validate "$desktop" || fail "$desktop does not validate"
@@ -137,6 +146,12 @@ echo "Error box shown, no driver loaded"
 stop
 
 echo "== remove"
-"${sudo[@]}" apt-get purge -y -q orx-tk
+# The README's removal command: the simulated card is removed already, its
+# configuration state is purged too.
+"${sudo[@]}" dpkg --purge orx-tk orx-tk-simulator
 for file in /usr/bin/ORX-TK "$desktop"; do [ ! -e "$file" ] || fail "$file left behind"; done
+for package in orx-tk orx-tk-simulator; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) || status=not-installed
+    [ "$status" = not-installed ] || fail "$package left in the state '$status'"
+done
 echo "package-check: all checks passed"
