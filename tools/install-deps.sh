@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package]...
+# Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package|package-lint|reuse]...
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config
@@ -25,6 +25,11 @@ for role in "$@"; do
         # dependencies; the rest starts the installed program on a virtual display
         # and takes a screenshot of it (imagemagick's import).
         package) packages+=(dpkg-dev file desktop-file-utils xvfb xauth xdotool x11-utils imagemagick) ;;
+        # The distribution's checkers of the packages and of their metadata.
+        package-lint) packages+=(lintian appstream desktop-file-utils) ;;
+        # The licence of every file (reuse lint); git tells it which files are the
+        # project's and which are build output.
+        reuse) packages+=(reuse git) ;;
         *) echo "install-deps: unknown role '$role'" >&2; exit 2 ;;
     esac
 done

@@ -1,17 +1,23 @@
 # Stages `cmake --install` of the build tree twice, the whole install and the
 # program component alone (what a machine with the card maker's driver installs),
 # and checks where each file lands and that the desktop entry validates.
-#   cmake -DBUILD_DIR= -DWORK_DIR= -DPREFIX= -DBINDIR= -DLIBDIR= -DDATADIR= -DDOCDIR=
+#   cmake -DBUILD_DIR= -DWORK_DIR= -DPREFIX= -DBINDIR= -DLIBDIR= -DDATADIR= -DMANDIR=
+#         -DDOCDIR= -DSIMULATOR_DOCDIR=
 #         -DVALIDATE=<desktop-file-validate> -P install_layout.cmake
 set(program_files
     "${BINDIR}/ORX-TK"
     "${DATADIR}/applications/ORX-TK.desktop"
     "${DATADIR}/icons/hicolor/scalable/apps/ORX-TK.svg"
+    "${DATADIR}/metainfo/org.orx_tk.orx_tk.metainfo.xml"
+    "${MANDIR}/man1/ORX-TK.1.gz"
     "${DOCDIR}/README.md"
+    "${DOCDIR}/copyright"
     "${DOCDIR}/docs/screenshot.png")
 set(simulator_files
     "${LIBDIR}/libORX Driver_x64.so"
-    "${DOCDIR}/simulator/README.md")
+    "${MANDIR}/man7/orx-tk-simulator.7.gz"
+    "${SIMULATOR_DOCDIR}/README.md"
+    "${SIMULATOR_DOCDIR}/copyright")
 
 # Installs into WORK_DIR/<name> and returns the installed files, relative to the prefix.
 function(staged_install name out)
