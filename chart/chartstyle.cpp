@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLegend>
 #include <QLineSeries>
+#include <QTextDocument>
 #include <QValueAxis>
 
 namespace {
@@ -120,6 +121,9 @@ void DescribeChart(QChartView *view)
     if (const QValueAxis *axisY = Axis(chart, Qt::Vertical))
         description += QStringLiteral(" Voltage %1 to %2 V.").arg(Number(axisY->min()), Number(axisY->max()));
 
-    view->setAccessibleName(chart->title());
+    // The title is HTML, which the chart lays out; the name is the text it draws.
+    QTextDocument titleText;
+    titleText.setHtml(chart->title());
+    view->setAccessibleName(titleText.toPlainText());
     view->setAccessibleDescription(description);
 }

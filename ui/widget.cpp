@@ -99,7 +99,7 @@ void Widget::on_SetUserInformation_clicked()
         return;
     }
     Report(QStringLiteral("Success"), QStringLiteral("Writing user information has been successful!!"));
-    ui->InfLabel->setText(CardText(DeviceInformation, DeviceInformationSize));
+    showInformation(CardText(DeviceInformation, DeviceInformationSize));
 }
 
 void Widget::on_GetDeviceInformation_clicked()
@@ -111,7 +111,7 @@ void Widget::on_GetDeviceInformation_clicked()
         return;
     }
     Report(QStringLiteral("Success"), QStringLiteral("Device information has been successfully obtained!"));
-    ui->InfLabel->setText(CardText(DeviceInformation, DeviceInformationSize));
+    showInformation(CardText(DeviceInformation, DeviceInformationSize));
 }
 
 void Widget::on_OpenDevice_clicked()
@@ -123,7 +123,7 @@ void Widget::on_OpenDevice_clicked()
         return;
     }
     Report(QStringLiteral("Success"), QStringLiteral("The device has been successfully opened!"));
-    ui->InfLabel->setText(CardText(DeviceDescriptor, DeviceDescriptorSize));
+    showInformation(CardText(DeviceDescriptor, DeviceDescriptorSize));
 }
 
 void Widget::updateTime()
@@ -173,10 +173,19 @@ void Widget::updateTime()
 
     DataChart(chartView, SampleRate, TimeLength, ChannalNumber, DeviceDescriptor);
 
-    ui->InfLabel->setText(QStringLiteral("采样率 = ") + QString::number(SampleRate) + QLatin1Char('\n')
-                          + QStringLiteral("采集时长 = ") + QString::number(TimeLength, 'g', 6)
-                          + QStringLiteral("秒") + QLatin1Char('\n') + QStringLiteral("放大倍数 = ")
-                          + QString::number(1 << GainIndexAllCH));
+    showInformation(QStringLiteral("采样率 = ") + QString::number(SampleRate) + QLatin1Char('\n')
+                    + QStringLiteral("采集时长 = ") + QString::number(TimeLength, 'g', 6) + QStringLiteral("秒")
+                    + QLatin1Char('\n') + QStringLiteral("放大倍数 = ") + QString::number(1 << GainIndexAllCH));
+}
+
+void Widget::showInformation(const QString &Text)
+{
+    // Plain text, always: a label left to guess would take a card's text that starts
+    // with a tag for HTML, and laying that out can read any file an <img> names, block
+    // on a pipe, exhaust memory or stall the window for minutes. The form's initial
+    // text is our own and keeps the format it was written in.
+    ui->InfLabel->setTextFormat(Qt::PlainText);
+    ui->InfLabel->setText(Text);
 }
 
 void Widget::endAcquisition(int Flag)

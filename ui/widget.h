@@ -34,6 +34,8 @@ private slots:
 
 private:
     void endAcquisition(int Flag);
+    // Shows Text in the information label exactly as it is, never as markup.
+    void showInformation(const QString &Text);
 
     QChartView *chartView;
     Ui::Widget *ui;

@@ -2,10 +2,12 @@
 #include "acquisition.h"
 #include "chart.h"
 #include "chartstyle.h"
+#include "showntext.h"
 
 #include <QAccessible>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLineSeries>
@@ -131,6 +133,8 @@ private slots:
     void decimation_data();
     void decimation();
     void namesAndTitle();
+    void titleShowsTheDescriptorAsItIs_data();
+    void titleShowsTheDescriptorAsItIs();
     void axes();
     void replacesEverythingAndDeletesWhatItRemoves();
     void nullView();
@@ -204,7 +208,7 @@ void TestChart::namesAndTitle()
     for (int i = 1; i <= 16; ++i)
         expected.append(QStringLiteral("CH%1").arg(i));
     QCOMPARE(names, expected);
-    QCOMPARE(v.chart()->title(), QStringLiteral("ORX-DAQ-16采集卡波形图"));
+    QCOMPARE(ShownTitle(v.chart()), QStringLiteral("ORX-DAQ-16采集卡波形图"));
     // The title text changes, its font does not.
     QCOMPARE(v.chart()->titleFont().family(), QStringLiteral("Arial"));
     QCOMPARE(v.chart()->titleFont().pointSize(), 32);
@@ -213,11 +217,46 @@ void TestChart::namesAndTitle()
     char unterminated[64];
     memset(unterminated, 'A', sizeof unterminated);
     QCOMPARE(DataChart(&v.view, 1000, 1.0, 1, unterminated), 1);
-    QCOMPARE(v.chart()->title(), QString(64, QLatin1Char('A')) + QStringLiteral("采集卡波形图"));
+    QCOMPARE(ShownTitle(v.chart()), QString(64, QLatin1Char('A')) + QStringLiteral("采集卡波形图"));
     char utf8[64] = "\xe9\x87\x87\xff";
     QCOMPARE(DataChart(&v.view, 1000, 1.0, 1, utf8), 1);
-    QCOMPARE(v.chart()->title(),
+    QCOMPARE(ShownTitle(v.chart()),
              QStringLiteral("采") + QChar(QChar::ReplacementCharacter) + QStringLiteral("采集卡波形图"));
+}
+
+void TestChart::titleShowsTheDescriptorAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("descriptor");
+    QTest::newRow("unclosed tag") << QByteArray("ORX<SIM-44");
+    QTest::newRow("closed tag") << QByteArray("<b>ORX</b>");
+    QTest::newRow("image") << QByteArray("<img src=a>");
+    QTest::newRow("entity") << QByteArray("A&amp;B&lt;");
+    QTest::newRow("runs of white space") << QByteArray("  A \t  B  ");
+}
+
+void TestChart::titleShowsTheDescriptorAsItIs()
+{
+    QFETCH(QByteArray, descriptor);
+    View v;
+    v.view.resize(800, 450);
+    v.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+    char Descriptor[64] = {};
+    memcpy(Descriptor, descriptor.constData(), size_t(descriptor.size()));
+    QCOMPARE(DataChart(&v.view, 1000, 1.0, 1, Descriptor), 1);
+
+    // The text item the chart draws its title with, once the chart has laid itself out.
+    auto drawnTitle = [&v] {
+        for (QGraphicsItem *item : v.view.scene()->items()) {
+            auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+            if (text != nullptr && text->font() == v.chart()->titleFont())
+                return text->toPlainText();
+        }
+        return QString();
+    };
+    const QString expected = QString::fromUtf8(descriptor) + QStringLiteral("采集卡波形图");
+    QTRY_COMPARE(drawnTitle(), expected);
+    QCOMPARE(ShownTitle(v.chart()), expected);
 }
 
 void TestChart::axes()
@@ -412,6 +451,8 @@ void TestChart::accessibleNameAndDescription_data()
                                 << "4 channels (CH1 to CH4).";
     QTest::newRow("16 channels") << 16 << "ORX-DAQ-16"
                                  << "16 channels (CH1 to CH16).";
+    QTest::newRow("markup in the descriptor") << 4 << "ORX<SIM-44"
+                                              << "4 channels (CH1 to CH4).";
 }
 
 void TestChart::accessibleNameAndDescription()

@@ -32,6 +32,7 @@
 #include "errorcode.h"
 #include "fuzzdrivercontrol.h"
 #include "orx_driver.h"
+#include "showntext.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -250,6 +251,19 @@ QString ExpectedText(const QByteArray &Bytes, int BufferSize, int Visible)
     return QString::fromUtf8(Buffer.constData(), qsizetype(qstrnlen(Buffer.constData(), uint(Buffer.size()))));
 }
 
+// The text a chart title draws when the chart has Text to show as it is. The title is
+// HTML, read back through QTextDocument: carriage returns do not survive HTML, and the
+// plain-text reading turns non-breaking spaces into spaces and Qt's line, paragraph and
+// frame separators into newlines. Every other character must come out as itself.
+QString DrawnTitle(QString Text)
+{
+    Text.remove(QLatin1Char('\r'));
+    Text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    for (char16_t Separator : {u'\u2028', u'\u2029', u'\ufdd0', u'\ufdd1'})
+        Text.replace(QChar(Separator), QLatin1Char('\n'));
+    return Text;
+}
+
 int ChannelsFrom(const QByteArray &Descriptor)
 {
     const char Digit = Descriptor.size() > 9 ? Descriptor.at(9) : '\0';
@@ -356,8 +370,8 @@ void RunCycle(int OpenResult, const QByteArray &Descriptor)
     CheckStored(ChannalNumber, 6400, 5.16);
 
     QChart *chart = h.view->chart();
-    const QString Title = ExpectedText(Descriptor, 64, 10) + QStringLiteral("采集卡波形图");
-    EXPECT(chart->title() == Title, chart->title() + QStringLiteral(" instead of ") + Title);
+    const QString Title = DrawnTitle(ExpectedText(Descriptor, 64, 10) + QStringLiteral("采集卡波形图"));
+    EXPECT(ShownTitle(chart) == Title, ShownTitle(chart) + QStringLiteral(" instead of ") + Title);
     CheckSeries(chart, ChannalNumber);
     for (int i = 0; i < ChannalNumber; ++i) {
         auto *series = static_cast<QLineSeries *>(chart->series().at(i));
@@ -403,6 +417,8 @@ void RunCommand(int Slot, int OpenResult, const QByteArray &Descriptor, const QB
     else if (Slot != 3)
         Shown = ExpectedText(Information, 2048, 2048);
     EXPECT(h.label->text() == Shown, h.label->text() + QStringLiteral(" instead of ") + Shown);
+    // Anything else would let the label read the card's text as markup.
+    EXPECT(Slot == 3 || h.label->textFormat() == Qt::PlainText, QStringLiteral("the card's text is not plain text"));
 }
 
 void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
@@ -471,8 +487,8 @@ void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
         QChart *chart = H().view->chart();
         EXPECT(DataChart(H().view, SampleRate, TimeLength, ChannalNumber, DeviceDescriptor) == 1,
                QStringLiteral("DataChart failed"));
-        const QString Title = ExpectedText(Descriptor, 64, 64) + QStringLiteral("采集卡波形图");
-        EXPECT(chart->title() == Title, chart->title() + QStringLiteral(" instead of ") + Title);
+        const QString Title = DrawnTitle(ExpectedText(Descriptor, 64, 64) + QStringLiteral("采集卡波形图"));
+        EXPECT(ShownTitle(chart) == Title, ShownTitle(chart) + QStringLiteral(" instead of ") + Title);
         CheckSeries(chart, qBound(0, ChannalNumber, 16));
         CheckAxes(chart, TimeLength, false);
     }

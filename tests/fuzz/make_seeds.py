@@ -53,6 +53,7 @@ def seeds():
     yield "cycle-descriptor-invalid-utf8", seed(0, descriptor=b"\xff\xfe\xc3(\xe2\x82OR\xf0\x36")
     yield "cycle-descriptor-embedded-nul", seed(0, descriptor=b"ORX\x00\x00\x00\x00\x00\x006")
     yield "cycle-descriptor-utf8-cut", seed(0, descriptor="采集卡ABC".encode() + b"\x00")
+    yield "cycle-descriptor-markup", seed(0, descriptor=b"ORX<SIM-46 &amp;\r\n\t  x")
     yield "cycle-no-raw-data", seed(0, raw=[])
     yield "cycle-handle-0", seed(0, handle=0)
     yield "cycle-handle-minus-2", seed(0, handle=-2)
@@ -72,6 +73,8 @@ def seeds():
     yield "button-information-beyond-buffer", seed(1, slot=1, information=b"J" * 4096)
     yield "button-information-embedded-nul", seed(1, slot=1, information=b"first\x00second")
     yield "button-information-invalid-utf8", seed(1, slot=1, information=b"\xc0\xaf\xed\xa0\x80\xff" * 40)
+    yield "button-information-markup", seed(1, slot=1, information=b"<table><tr><td>" * 12 + b"<img src=x>&amp;")
+    yield "button-open-markup", seed(1, slot=0, descriptor=b"<b>ORX</b>")
     yield "button-user-information-fills-buffer", seed(1, slot=2, information=b"\xe4\xb8" * 1024)
     for entry, nth, slot in [("ORX_GetDeviceDescriptor", 1, 0), ("ORX_GetDeviceInformation", 1, 1),
                              ("ORX_SetUserInformation", 1, 2), ("ORX_GetDeviceInformation", 1, 2),

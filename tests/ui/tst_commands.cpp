@@ -24,6 +24,8 @@ private slots:
     void userInformationText();
     void longDescriptorShowsTenCharacters();
     void labelShowsInformationUpToItsFirstNul();
+    void cardTextIsShownAsItIs_data();
+    void cardTextIsShownAsItIs();
     void resetNeverTouchesLabel();
 
 private:
@@ -217,6 +219,54 @@ void TestCommands::labelShowsInformationUpToItsFirstNul()
     fake.setInformation(QByteArray("first\0second", 12));
     QTest::mouseClick(button(w, QStringLiteral("GetDeviceInformation")), Qt::LeftButton);
     QCOMPARE(label(w), QStringLiteral("first"));
+}
+
+void TestCommands::cardTextIsShownAsItIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("text");
+
+    // The descriptor keeps ten characters, the information up to 2047 bytes.
+    const QList<QPair<const char *, QByteArray>> descriptors{
+        {"unclosed tag", "ORX<SIM-44"}, {"closed tag", "<b>ORX</b>"}, {"entity", "A&amp;B&lt;"}};
+    for (const auto &row : descriptors)
+        QTest::addRow("OpenDevice, %s", row.first) << "OpenDevice" << row.second;
+
+    const QList<QPair<const char *, QByteArray>> informations{
+        {"nested tables", QByteArray("<table><tr><td>").repeated(8) + "deep"},
+        {"image", "<img src=/nonexistent/picture.png> after the image"},
+        {"markup and entities", "<h1>Big</h1><p style=\"color:red\">red &amp; &lt;b&gt;</p>"},
+        {"tag after a newline", "first line\n<b>second line</b>"}};
+    for (const char *button : {"GetDeviceInformation", "SetUserInformation"}) {
+        for (const auto &row : informations)
+            QTest::addRow("%s, %s", button, row.first) << button << row.second;
+    }
+}
+
+void TestCommands::cardTextIsShownAsItIs()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    fake.setDescriptor(text);
+    fake.setInformation(text);
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    MessageBoxRecorder recorder;
+    QTest::mouseClick(button(w, name), Qt::LeftButton);
+    QCOMPARE(recorder.boxes().size(), 1);
+    QCOMPARE(recorder.boxes().first().title, QStringLiteral("Success"));
+
+    auto *shown = w.findChild<QLabel *>(QStringLiteral("InfLabel"));
+    const QString expected = QString::fromUtf8(text.left(name == QLatin1String("OpenDevice") ? 10 : text.size()));
+    QCOMPARE(shown->text(), expected);
+    // What the window draws must be what a label of the window drawing the text as plain
+    // text draws in the same place.
+    QLabel plain(&w);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(expected);
+    plain.setGeometry(shown->geometry());
+    QCOMPARE(shown->grab().toImage(), plain.grab().toImage());
 }
 
 void TestCommands::resetNeverTouchesLabel()

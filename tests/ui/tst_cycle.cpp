@@ -2,6 +2,7 @@
 // the channel count taken from the descriptor, and how a failing cycle ends.
 #include "fakedriver.h"
 #include "messageboxrecorder.h"
+#include "showntext.h"
 #include "widget.h"
 
 #include <QChart>
@@ -119,7 +120,7 @@ void TestCycle::oneCycle()
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("InfLabel"))->text(),
              QStringLiteral("采样率 = 64000\n采集时长 = 0.1秒\n放大倍数 = 1"));
     QChart *chart = w.findChild<QChartView *>()->chart();
-    QCOMPARE(chart->title(), QStringLiteral("FAKECARD-4采集卡波形图"));
+    QCOMPARE(ShownTitle(chart), QStringLiteral("FAKECARD-4采集卡波形图"));
     QCOMPARE(chart->series().size(), 4);
     auto *ch1 = qobject_cast<QLineSeries *>(chart->series().first());
     QCOMPARE(ch1->name(), QStringLiteral("CH1"));
@@ -162,7 +163,7 @@ void TestCycle::channelCountFromDescriptor()
     QChart *chart = w.findChild<QChartView *>()->chart();
     QCOMPARE(chart->series().size(), channels);
     QCOMPARE(chart->series().last()->name(), QStringLiteral("CH%1").arg(channels));
-    QCOMPARE(chart->title(), QString::fromLatin1(descriptor.left(10)) + QStringLiteral("采集卡波形图"));
+    QCOMPARE(ShownTitle(chart), QString::fromLatin1(descriptor.left(10)) + QStringLiteral("采集卡波形图"));
     QVERIFY(recorder.boxes().isEmpty());
 }
 

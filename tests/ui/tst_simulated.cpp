@@ -1,6 +1,7 @@
 // The whole program on the simulated card, paced like a real one: the cycle, the chart
 // it draws and the command buttons, with nothing but the simulator on the search path.
 #include "messageboxrecorder.h"
+#include "showntext.h"
 #include "widget.h"
 
 #include <QChart>
@@ -60,7 +61,7 @@ void TestSimulated::acquisitionCycle()
     QTest::mouseClick(button(w, "DataAcquisition"), Qt::LeftButton);
 
     QVERIFY2(recorder.boxes().isEmpty(), qPrintable(recorder.titlesAndTexts().join('\n')));
-    QVERIFY(chart->title().endsWith(QStringLiteral("采集卡波形图")));
+    QVERIFY(ShownTitle(chart).endsWith(QStringLiteral("采集卡波形图")));
     QCOMPARE(label->text(), QStringLiteral("采样率 = 64000\n采集时长 = 0.1秒\n放大倍数 = 1"));
 
     // Every channel carries a live signal inside the card's range, and no two are alike.
