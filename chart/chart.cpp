@@ -79,16 +79,15 @@ QList<QPointF> BoundingCorners(const QList<QPointF> &points)
     return {QPointF(maxX, maxY), QPointF(minX, minY)};
 }
 
-// The chart lays its title out as HTML, and the descriptor is the card's text: a '<'
-// in it would open a tag that swallows the rest of the title, an '&' an entity, and
-// runs of white space would fold. Escaped and kept as preformatted text, every
-// character the card sent is drawn as itself.
+} // namespace
+
+// A '<' in the card's text would open a tag that swallows the rest of the title, an '&'
+// an entity, and runs of white space would fold. Escaped and kept as preformatted text,
+// every character the card sent is drawn as itself.
 QString TitleHtml(const QString &Text)
 {
     return QStringLiteral("<span style=\"white-space:pre\">") + Text.toHtmlEscaped() + QStringLiteral("</span>");
 }
-
-} // namespace
 
 int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
               char *DeviceDescriptor)

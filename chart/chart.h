@@ -1,7 +1,7 @@
 #ifndef CHART_H
 #define CHART_H
 
-#include <QtGlobal>
+#include <QString>
 
 QT_BEGIN_NAMESPACE
 class QChart;
@@ -11,6 +11,9 @@ QT_END_NAMESPACE
 // The chart the window shows before the first acquisition. The caller takes ownership
 // (normally by handing it to a QChartView).
 QChart *InitialChart();
+
+// The chart lays its title out as HTML: the title that shows Text exactly as it is.
+QString TitleHtml(const QString &Text);
 
 // Rebuilds view's chart from the sample store: one series per channel, decimated to at
 // most 1000 points each, a bottom axis from 0 to TimeLength seconds. Returns NoError, or

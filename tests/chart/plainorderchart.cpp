@@ -5,6 +5,7 @@
 
 #include "acquisition.h"
 #include "cardtext.h"
+#include "chart.h"
 #include "chartstyle.h"
 #include "deviceinfo.h"
 #include "errorcode.h"
@@ -28,7 +29,7 @@ int PlainOrderDataChart(QChartView *view, int SampleRate, double TimeLength, int
     ChannalNumber = qBound(0, ChannalNumber, VoltageChannels);
 
     QChart *chart = view->chart();
-    chart->setTitle(CardText(DeviceDescriptor, DeviceDescriptorSize) + QStringLiteral("采集卡波形图"));
+    chart->setTitle(TitleHtml(CardText(DeviceDescriptor, DeviceDescriptorSize) + QStringLiteral("采集卡波形图")));
 
     chart->removeAllSeries();
 
