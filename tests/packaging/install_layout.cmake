@@ -2,7 +2,7 @@
 # program component alone (what a machine with the card maker's driver installs),
 # and checks where each file lands and that the desktop entry validates.
 #   cmake -DBUILD_DIR= -DWORK_DIR= -DPREFIX= -DBINDIR= -DLIBDIR= -DDATADIR= -DMANDIR=
-#         -DDOCDIR= -DSIMULATOR_DOCDIR=
+#         -DDOCDIR= -DSIMULATOR_DOCDIR= -DPACKAGE_FILES=<ON where a maintainer is set>
 #         -DVALIDATE=<desktop-file-validate> -P install_layout.cmake
 set(program_files
     "${BINDIR}/ORX-TK"
@@ -18,6 +18,13 @@ set(simulator_files
     "${MANDIR}/man7/orx-tk-simulator.7.gz"
     "${SIMULATOR_DOCDIR}/README.md"
     "${SIMULATOR_DOCDIR}/copyright")
+# The packages' history and lintian overrides.
+if(PACKAGE_FILES)
+    list(APPEND program_files
+        "${DOCDIR}/changelog.Debian.gz" "${DATADIR}/lintian/overrides/orx-tk")
+    list(APPEND simulator_files
+        "${SIMULATOR_DOCDIR}/changelog.Debian.gz" "${DATADIR}/lintian/overrides/orx-tk-simulator")
+endif()
 
 # Installs into WORK_DIR/<name> and returns the installed files, relative to the prefix.
 function(staged_install name out)
