@@ -73,9 +73,16 @@ QValueAxis *Axis(QChart *chart, Qt::Orientation orientation)
     return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
 }
 
-QString Number(double value)
+// Time with the precision the settings have; voltage as roughly as the axis labels show
+// it, so that noise does not make the description change, and be read out, on every redraw.
+QString Seconds(double value)
 {
     return QString::number(value, 'g', 3);
+}
+
+QString Volts(double value)
+{
+    return QString::number(value, 'g', 2);
 }
 
 } // namespace
@@ -117,9 +124,9 @@ void DescribeChart(QChartView *view)
         description = QStringLiteral("%1 channels (%2 to %3).").arg(names.size()).arg(names.first(), names.last());
 
     if (const QValueAxis *axisX = Axis(chart, Qt::Horizontal))
-        description += QStringLiteral(" Time %1 to %2 s.").arg(Number(axisX->min()), Number(axisX->max()));
+        description += QStringLiteral(" Time %1 to %2 s.").arg(Seconds(axisX->min()), Seconds(axisX->max()));
     if (const QValueAxis *axisY = Axis(chart, Qt::Vertical))
-        description += QStringLiteral(" Voltage %1 to %2 V.").arg(Number(axisY->min()), Number(axisY->max()));
+        description += QStringLiteral(" Voltage %1 to %2 V.").arg(Volts(axisY->min()), Volts(axisY->max()));
 
     // The title is HTML, which the chart lays out; the name is the text it draws.
     QTextDocument titleText;

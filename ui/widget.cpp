@@ -43,6 +43,10 @@ Widget::Widget(QWidget *parent)
     chartView->setChart(InitialChart());
     delete defaultChart;
     chartView->setRenderHint(QPainter::Antialiasing);
+    // The chart is read, not operated: like the label it keeps out of the Tab chain, where it
+    // would be a stop that shows no focus. Screen readers find it, named and described, in
+    // the window's accessibility tree.
+    chartView->setFocusPolicy(Qt::NoFocus);
     DescribeChart(chartView);
 
     timer = new QTimer(this);

@@ -460,12 +460,12 @@ void TestChart::accessibleNameAndDescription()
     QFETCH(int, channels);
     QFETCH(QString, descriptor);
     QFETCH(QString, channelText);
-    // Every plotted sample between -2.5 V and 3.75 V, both reached.
+    // Every plotted sample between -2.5 V and 3.7 V, both reached.
     for (int i = 0; i < channels; ++i)
         for (int j = 0; j < 6400; ++j)
             Voltage[i][j] = 0.5;
     Voltage[0][8] = -2.5;
-    Voltage[channels - 1][16] = 3.75;
+    Voltage[channels - 1][16] = 3.7;
 
     View v;
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&v.view);
@@ -475,7 +475,7 @@ void TestChart::accessibleNameAndDescription()
 
     QCOMPARE(iface->text(QAccessible::Name), descriptor + QStringLiteral("采集卡波形图"));
     QCOMPARE(iface->text(QAccessible::Description),
-             channelText + QStringLiteral(" Time 0 to 0.1 s. Voltage -2.5 to 3.75 V."));
+             channelText + QStringLiteral(" Time 0 to 0.1 s. Voltage -2.5 to 3.7 V."));
 
     // The next redraw describes its own drawing.
     char other[64] = "ORX-DAQ-C2";

@@ -2,6 +2,7 @@
 #include "widget.h"
 
 #include <QAbstractSeries>
+#include <QAccessible>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -27,6 +28,9 @@ private slots:
     void chartView();
     void initialChart();
     void timerConnectedNotStarted();
+    void tabOrder();
+    void accessibleTexts_data();
+    void accessibleTexts();
 };
 
 void TestWidget::children()
@@ -204,6 +208,81 @@ void TestWidget::timerConnectedNotStarted()
     QCOMPARE(DAQTimer_ms, 200);
     QTest::qWait(300);
     QVERIFY(!timer->isActive());
+}
+
+void TestWidget::tabOrder()
+{
+    Widget w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *view = w.findChild<QChartView *>();
+    QVERIFY(view);
+
+    // The row's buttons from left to right, and round again. The chart, read rather than
+    // operated, is no stop of its own.
+    QStringList reached;
+    QWidget *start = w.findChild<QPushButton *>(QStringLiteral("OpenDevice"));
+    QVERIFY(start);
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        reached.append(focus == view ? QStringLiteral("chart") : focus->objectName());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+        QVERIFY(iface && iface->state().focused);
+    }
+    QCOMPARE(reached, (QStringList{"DataAcquisition", "GetDeviceInformation", "SetUserInformation",
+                                   "ResetDevice", "OpenDevice"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ResetDevice"));
+    QVERIFY(!QAccessible::queryAccessibleInterface(view)->state().focusable);
+}
+
+void TestWidget::accessibleTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("OpenDevice") << "OpenDevice" << QAccessible::Button << "OpenDevice"
+                                << "Opens the card, reads its model name and shows it above the buttons";
+    QTest::newRow("DataAcquisition")
+        << "DataAcquisition" << QAccessible::Button << "DataAcquisition"
+        << "Starts or stops acquiring from every channel and drawing the waveforms, five times a second";
+    QTest::newRow("GetDeviceInformation") << "GetDeviceInformation" << QAccessible::Button << "GetDeviceInformation"
+                                          << "Reads the card's information text and shows it above the buttons";
+    QTest::newRow("SetUserInformation") << "SetUserInformation" << QAccessible::Button << "SetUserInformation"
+                                        << "Writes a test text with the time into the card's user information, "
+                                           "then shows the card's information text";
+    QTest::newRow("ResetDevice") << "ResetDevice" << QAccessible::Button << "ResetDevice"
+                                 << "Resets the card";
+    QTest::newRow("InfLabel") << "InfLabel" << QAccessible::StaticText << ""
+                              << "The card's model name or information text, or the acquisition settings";
+    QTest::newRow("chart") << "" << QAccessible::Client << "ORX采集卡Qt例程"
+                           << "No channels yet. Time 0 to 1 s. Voltage -5 to 5 V.";
+}
+
+void TestWidget::accessibleTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, text);
+    QFETCH(QString, description);
+    Widget w;
+    QWidget *widget = name.isEmpty() ? w.findChild<QChartView *>() : w.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), role);
+    // The label's name is what it shows; the form starts it with an empty paragraph.
+    QCOMPARE(iface->text(QAccessible::Name).trimmed(), text);
+    QCOMPARE(iface->text(QAccessible::Description), description);
+    // Reached from the window, as a screen reader walks the tree.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(window->indexOfChild(iface) >= 0);
 }
 
 QTEST_MAIN(TestWidget)
