@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package|package-lint|reuse]...
+# Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package|package-lint|reuse|a11y]...
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config
@@ -30,6 +30,9 @@ for role in "$@"; do
         # The licence of every file (reuse lint); git tells it which files are the
         # project's and which are build output.
         reuse) packages+=(reuse git) ;;
+        # A virtual display (xvfb-run needs xauth, which xvfb only recommends), a private
+        # session bus, the accessibility bus and registry, and Python bindings to read it.
+        a11y) packages+=(xvfb xauth dbus-daemon at-spi2-core python3-pyatspi) ;;
         *) echo "install-deps: unknown role '$role'" >&2; exit 2 ;;
     esac
 done
