@@ -26,8 +26,9 @@ void AddOperationRows()
         QTest::newRow(OperationName(Op)) << Op;
 }
 
-// The library search folders an ELF file names itself (DT_RPATH and DT_RUNPATH),
-// with $ORIGIN expanded. Sets *Error when the file cannot be read as ELF64.
+// The library search folders an ELF file names itself (DT_RPATH and DT_RUNPATH), entry
+// by entry as the loader splits them, empty entries included. Sets *Error when the file
+// cannot be read as ELF64.
 QStringList EmbeddedSearchPaths(const QString &FileName, QString *Error)
 {
     QFile File(FileName);
@@ -55,7 +56,6 @@ QStringList EmbeddedSearchPaths(const QString &FileName, QString *Error)
     };
 
     QStringList Paths;
-    const QString Origin = QFileInfo(FileName).absolutePath();
     for (int i = 0; i < Header.e_shnum; ++i) {
         Elf64_Shdr Dynamic, Strings;
         if (!Section(i, &Dynamic) || Dynamic.sh_type != SHT_DYNAMIC)
@@ -79,11 +79,7 @@ QStringList EmbeddedSearchPaths(const QString &FileName, QString *Error)
             const char *Text = Image.constData() + Strings.sh_offset + Entry.d_un.d_val;
             const QString List = QString::fromLocal8Bit(
                 Text, qsizetype(qstrnlen(Text, uint(Strings.sh_size - Entry.d_un.d_val))));
-            for (QString Path : List.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-                Path.replace(QLatin1String("${ORIGIN}"), Origin);
-                Path.replace(QLatin1String("$ORIGIN"), Origin);
-                Paths << Path;
-            }
+            Paths << List.split(QLatin1Char(':'));
         }
     }
     return Paths;
@@ -170,21 +166,34 @@ void TestDriverLoading::unusableLibrary()
 void TestDriverLoading::noEmbeddedDriverPath_data()
 {
     QTest::addColumn<QString>("binary");
-    for (const char *Binary : TestBinaries)
-        QTest::newRow(qPrintable(QFileInfo(QString::fromLocal8Bit(Binary)).fileName()))
-            << QString::fromLocal8Bit(Binary);
+    // Named by folder and file: every driver has the same file name.
+    for (const char *Binary : TestBinaries) {
+        const QFileInfo File(QString::fromLocal8Bit(Binary));
+        QTest::newRow(qPrintable(File.dir().dirName() + QLatin1Char('/') + File.fileName()))
+            << File.filePath();
+    }
 }
 
 void TestDriverLoading::noEmbeddedDriverPath()
 {
     // A path baked into a binary would beat the system's search and pin a
-    // particular driver; the card must be whatever the search finds.
+    // particular driver; the card must be whatever the search finds. An empty or
+    // relative entry is worse: the loader takes it from the folder the program is
+    // started in, so whoever can write there chooses the libraries it runs, Qt's own
+    // included.
     QFETCH(QString, binary);
 
     QString Error;
     const QStringList Paths = EmbeddedSearchPaths(binary, &Error);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    for (const QString &Path : Paths) {
+    const QString Origin = QFileInfo(binary).absolutePath();
+    for (QString Path : Paths) {
+        QVERIFY2(!Path.isEmpty(), qPrintable(binary + " has an empty library search path entry (" + Paths.join(':')
+                                             + "), which the loader reads as the current folder"));
+        Path.replace(QLatin1String("${ORIGIN}"), Origin);
+        Path.replace(QLatin1String("$ORIGIN"), Origin);
+        QVERIFY2(QDir::isAbsolutePath(Path),
+                 qPrintable(binary + " has the relative library search path entry " + Path));
         const QDir Folder(Path);
         const QStringList Drivers = Folder.entryList({QStringLiteral("*ORX Driver_x64*")}, QDir::Files);
         QVERIFY2(Drivers.isEmpty(), qPrintable(binary + " searches " + Path + ", which holds " + Drivers.join(", ")));
