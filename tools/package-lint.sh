@@ -4,7 +4,8 @@
 # Builds the Debian packages (tools/package.sh) and runs the distribution's own
 # checkers on what they install: lintian on both packages (any error or warning
 # fails; tags answered by an override are listed with their reasons), the AppStream
-# metainfo under appstreamcli validate, and the menu entry under desktop-file-validate.
+# metainfo with the menu entry it names under appstreamcli validate-tree, and the
+# menu entry under desktop-file-validate.
 # Needs no root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,12 +28,13 @@ echo "overridden:"
 lintian --display-info --show-overrides "${debs[@]}" 2>/dev/null | grep '^[ON]: ' || true
 
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
-echo "== appstreamcli validate"
-# --no-net: the result must not depend on whether this machine reaches the web
-# addresses named in the metainfo.
-metainfo=("$work"/root/usr/share/metainfo/*.metainfo.xml)
-[ -f "${metainfo[0]}" ] || { echo "package-lint: no AppStream metainfo in the packages" >&2; status=1; }
-appstreamcli validate --no-net --explain "${metainfo[@]}" || status=1
+echo "== appstreamcli validate-tree"
+# The installed tree rather than the metainfo alone: the desktop entry its
+# launchable names must be there too. --no-net: the result must not depend on
+# whether this machine reaches the web addresses named in the metainfo.
+[ -n "$(ls "$work"/root/usr/share/metainfo/*.metainfo.xml 2>/dev/null)" ] \
+    || { echo "package-lint: no AppStream metainfo in the packages" >&2; status=1; }
+appstreamcli validate-tree --no-net --explain "$work/root" || status=1
 
 echo "== desktop-file-validate"
 desktop=("$work"/root/usr/share/applications/*.desktop)
