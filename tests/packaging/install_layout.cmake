@@ -12,7 +12,8 @@ set(program_files
     "${MANDIR}/man1/ORX-TK.1.gz"
     "${DOCDIR}/README.md"
     "${DOCDIR}/copyright"
-    "${DOCDIR}/docs/screenshot.png")
+    "${DOCDIR}/docs/screenshot.png"
+    "${DOCDIR}/docs/screenshot-16.png")
 set(simulator_files
     "${LIBDIR}/libORX Driver_x64.so"
     "${MANDIR}/man7/orx-tk-simulator.7.gz"
