@@ -3,6 +3,7 @@
 #include <QLibrary>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 #include "driverlibrary.h"
@@ -116,6 +117,10 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
     // still missing, and at least one block is read even for T = 0.
     Counter = 0;
     do {
+        // A driver that reports success without filling the block must not make us
+        // convert what the buffer held before (stack memory on the first block, the
+        // previous block after it): whatever it leaves unwritten reads as 0 V.
+        std::fill_n(DataBuffer, ChannalNumber * BlockInstants, 0);
         Flag = ORX_DataIn(DataBuffer, ChannalNumber * BlockInstants, DeviceHandle);
         if (Flag == 0)
             return Fail(DataInError);

@@ -117,6 +117,8 @@ private slots:
     void largeAcquisition_data();
     void largeAcquisition();
     void unplugAndReplug();
+    void shortReadsStoreNothingUnwritten_data();
+    void shortReadsStoreNothingUnwritten();
 
 private:
     FakeDriver fake;
@@ -310,6 +312,49 @@ void TestDataAcquisition::conversion()
     }
     QCOMPARE(Voltage[0][2], StoreSentinel);
     QCOMPARE(Voltage[3][0], StoreSentinel);
+}
+
+void TestDataAcquisition::shortReadsStoreNothingUnwritten_data()
+{
+    QTest::addColumn<int>("fill"); // values each read writes
+    QTest::newRow("nothing") << 0;
+    QTest::newRow("one value") << 1;
+    QTest::newRow("half a block") << 2048;
+    QTest::newRow("all but one value") << 4095;
+}
+
+void TestDataAcquisition::shortReadsStoreNothingUnwritten()
+{
+    QFETCH(int, fill);
+    const int Channels = 4;
+    const int Samples = 3000; // three block reads of 4096 values
+    int GainIndexArray[16] = {};
+
+    // A full acquisition first: its raw values (half of full scale) are what a careless
+    // program would find in its read buffer next time, and convert again.
+    fake.setRawPattern({4194304});
+    QCOMPARE(DataIn(Samples, 1.0, Channels, 0, 5.16, GainIndexArray, 0), 1);
+
+    // Now a card that reports success but writes only the first `fill` values of each
+    // read: what it wrote is stored, and what it did not write reads as 0 V.
+    fake.setRawPattern({-4194304});
+    fake.setReadFill(fill);
+    QCOMPARE(DataIn(Samples, 1.0, Channels, 0, 5.16, GainIndexArray, 0), 1);
+    int Unexpected = 0;
+    QString First;
+    for (int n = 0; n < Samples; ++n) {
+        for (int j = 0; j < Channels; ++j) {
+            const int Index = (n % 1024) * Channels + j; // within its block
+            const double Expected = Index < fill ? -2.58 : 0.0;
+            if (Voltage[j][n] != Expected && Unexpected++ == 0)
+                First = QStringLiteral("channel %1, sample %2: %3 V instead of %4 V")
+                            .arg(j + 1)
+                            .arg(n)
+                            .arg(Voltage[j][n])
+                            .arg(Expected);
+        }
+    }
+    QVERIFY2(Unexpected == 0, qPrintable(QStringLiteral("%1 values; first %2").arg(Unexpected).arg(First)));
 }
 
 void TestDataAcquisition::brokenPreconditions_data()
