@@ -3,6 +3,7 @@
 
 #include "acquisition.h"
 #include "cardtext.h"
+#include "channelcount.h"
 #include "chart.h"
 #include "chartstyle.h"
 #include "deviceinfo.h"
@@ -149,22 +150,7 @@ void Widget::updateTime()
 
     // The tenth character of the model descriptor is the channel-count digit.
     DeviceDescriptor[10] = '\0';
-    switch (DeviceDescriptor[9]) {
-    case '2':
-        ChannalNumber = 2;
-        break;
-    case '4':
-        ChannalNumber = 4;
-        break;
-    case '8':
-        ChannalNumber = 8;
-        break;
-    case '6':
-        ChannalNumber = 16;
-        break;
-    default:
-        break;
-    }
+    ChannalNumber = DescriptorChannels(DeviceDescriptor);
     for (int i = 0; i < ChannalNumber; ++i)
         GainIndexArray[i] = GainIndexAllCH;
 

@@ -1,0 +1,160 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// orx-record as users run it: a process of its own on the simulated card, found by
+// name through LD_LIBRARY_PATH (the test's environment puts the simulated card
+// first).
+#include "csvrecording.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+
+#include <sys/types.h>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QProcess::ExitStatus exit = QProcess::CrashExit;
+    QByteArray out;
+    QByteArray err;
+};
+
+QProcessEnvironment Environment(const QList<QPair<QString, QString>> &Changes)
+{
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    for (const auto &Change : Changes)
+        Env.insert(Change.first, Change.second);
+    return Env;
+}
+
+Run Record(const QStringList &Arguments, const QProcessEnvironment &Env)
+{
+    QProcess Process;
+    Process.setProcessEnvironment(Env);
+    Process.start(QStringLiteral(ORX_RECORD), Arguments);
+    Run R;
+    if (!Process.waitForFinished(60000))
+        return R;
+    R.status = Process.exitCode();
+    R.exit = Process.exitStatus();
+    R.out = Process.readAllStandardOutput();
+    R.err = Process.readAllStandardError();
+    return R;
+}
+
+QByteArray ReadFile(const QString &Path)
+{
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_RecordProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void interruptedRunLeavesNoRecording_data();
+    void interruptedRunLeavesNoRecording();
+    void decimalPointUnderGermanLocale();
+    void noDriver();
+};
+
+void tst_RecordProcess::interruptedRunLeavesNoRecording_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("cleansUp");
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << true;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP) << true;
+    // Nothing can run on SIGKILL: the temporary file stays, the name is untouched.
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+}
+
+void tst_RecordProcess::interruptedRunLeavesNoRecording()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, cleansUp);
+
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Path = Dir.filePath(QStringLiteral("rec.csv"));
+    QFile Old(Path);
+    QVERIFY(Old.open(QIODevice::WriteOnly));
+    Old.write("older recording\n");
+    Old.close();
+
+    // Paced like a card: the run is inside the acquisition for 30 s.
+    QProcess Process;
+    Process.setProcessEnvironment(Environment({{"ORX_SIM_FAST", "0"}}));
+    Process.start(QStringLiteral(ORX_RECORD), {"--seconds", "30", "--output", Path});
+    QVERIFY(Process.waitForStarted());
+    QElapsedTimer Waiting;
+    Waiting.start();
+    const QStringList Part{QStringLiteral("rec.csv.*.part")};
+    while (QDir(Dir.path()).entryList(Part, QDir::Files).isEmpty() && Waiting.elapsed() < 20000)
+        QTest::qWait(20);
+    QVERIFY2(!QDir(Dir.path()).entryList(Part, QDir::Files).isEmpty(), "no temporary file appeared");
+    // Well into the acquisition, not just past the file's creation.
+    QTest::qWait(300);
+    QCOMPARE(Process.state(), QProcess::Running);
+
+    ::kill(pid_t(Process.processId()), signal);
+    QVERIFY(Process.waitForFinished(10000));
+    QCOMPARE(Process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(ReadFile(Path), QByteArray("older recording\n"));
+    const QStringList Left = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
+    if (cleansUp)
+        QCOMPARE(Left, QStringList{"rec.csv"});
+    else
+        QCOMPARE(Left.size(), 2);
+}
+
+void tst_RecordProcess::decimalPointUnderGermanLocale()
+{
+    // The test's environment makes de_DE.UTF-8 available (LOCPATH); without it the
+    // check below would pass for the wrong reason.
+    const QByteArray Saved = std::setlocale(LC_NUMERIC, nullptr);
+    const bool German = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    char Text[16] = {};
+    std::snprintf(Text, sizeof Text, "%.1f", 1.5);
+    std::setlocale(LC_NUMERIC, Saved.constData());
+    QVERIFY2(German, "locale de_DE.UTF-8 not available (LOCPATH set by the test's fixture?)");
+    QCOMPARE(Text, "1,5");
+
+    const Run R = Record({"--seconds", "0.02", "--rate", "1000", "--output", "-"},
+                         Environment({{"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_ALL", ""}, {"ORX_SIM_FAST", "1"}}));
+    QCOMPARE(R.err, QByteArray());
+    QCOMPARE(R.status, 0);
+    const CsvRecording Csv = ParseCsvRecording(R.out);
+    QVERIFY2(Csv.ok && Csv.problem.isEmpty(), qPrintable(Csv.problem));
+    QCOMPARE(Csv.columns.size(), 5);
+    QCOMPARE(Csv.rows.size(), 20);
+    QCOMPARE(Csv.comments.value("duration_s"), QByteArray("0.02"));
+    QCOMPARE(Csv.comments.value("voltage_range_v"), QByteArray("5.16"));
+}
+
+void tst_RecordProcess::noDriver()
+{
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Path = Dir.filePath(QStringLiteral("rec.csv"));
+    const Run R = Record({"--output", Path}, Environment({{"LD_LIBRARY_PATH", ORX_NO_DRIVER_DIR}}));
+    QCOMPARE(R.exit, QProcess::NormalExit);
+    QCOMPARE(R.status, 1);
+    QVERIFY2(R.err.endsWith(": LoadDLLError\n") && R.err.count('\n') == 1, R.err.constData());
+    QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+QTEST_GUILESS_MAIN(tst_RecordProcess)
+#include "tst_recordprocess.moc"
