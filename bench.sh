@@ -3,12 +3,12 @@
 # driver it measures against first on the loader's path. They print figures and
 # ratios; they fail nothing. Extra arguments go to every benchmark executable, e.g.
 #   ./bench.sh --benchmark_repetitions=3
-# Set BENCH_ONLY to a space-separated subset of: conversion chart cycle memory.
+# Set BENCH_ONLY to a space-separated subset of: conversion chart cycle memory record.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORX_BUILD_BENCH=ON -DORX_BUILD_TESTS=OFF
-cmake --build build-bench --parallel "$(nproc)" --target bench_conversion bench_chart bench_cycle bench_memory
+cmake --build build-bench --parallel "$(nproc)" --target bench_conversion bench_chart bench_cycle bench_memory bench_record
 
 export QT_QPA_PLATFORM=offscreen
 # The simulated card reads these; a leftover setting from a shell would skew the run.
@@ -29,12 +29,13 @@ run() {
     LD_LIBRARY_PATH="$driver_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$bench/bench_$name" "$@"
 }
 
-for name in ${BENCH_ONLY:-conversion chart cycle memory}; do
+for name in ${BENCH_ONLY:-conversion chart cycle memory record}; do
     case "$name" in
         conversion) run "$block_driver" conversion "$@" ;;
         chart) run "$block_driver" chart "$@" ;;
         cycle) run "$simulated_card" cycle "$@" ;;
         memory) run "$simulated_card" memory "$@" ;;
+        record) run "$simulated_card" record "$@" ;;
         *) echo "bench.sh: unknown benchmark '$name'" >&2; exit 2 ;;
     esac
 done

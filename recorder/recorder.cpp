@@ -58,7 +58,7 @@ int RunRecorder(const QStringList &Arguments, QTextStream &Out, QTextStream &Err
 
     char DeviceDescriptor[DeviceDescriptorSize] = {};
     int Flag = GetDeviceDescriptor(DeviceDescriptor, DeviceDescriptorSize, Options.DeviceNumber);
-    if (Flag != 1) {
+    if (Flag != NoError) {
         Fail(Err, QStringLiteral("reading the descriptor of card %1 failed: %2").arg(Options.DeviceNumber).arg(ErrorString(Flag)));
         return RecordFailed;
     }
@@ -85,7 +85,7 @@ int RunRecorder(const QStringList &Arguments, QTextStream &Out, QTextStream &Err
     Flag = DataIn(Options.SampleRate, Options.Seconds, ChannalNumber, DIOMode, VoltageRange, GainIndexArray,
                   Options.DeviceNumber);
     Progress.stop();
-    if (Flag != 1) {
+    if (Flag != NoError) {
         Fail(Err, QStringLiteral("the acquisition on card %1 failed: %2").arg(Options.DeviceNumber).arg(ErrorString(Flag)));
         return RecordFailed;
     }

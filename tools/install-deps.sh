@@ -16,7 +16,8 @@ packages=(cmake g++ make pkg-config
 for role in "$@"; do
     case "$role" in
         run) ;;
-        test) packages+=(desktop-file-utils) ;;
+        # locales: the sources the recorder's decimal-point test compiles de_DE.UTF-8 from.
+        test) packages+=(desktop-file-utils locales) ;;
         bench) packages+=(libbenchmark-dev) ;;
         sanitize) packages+=(clang libclang-rt-14-dev) ;;
         # Both checks take the tracked files from git.

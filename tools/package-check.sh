@@ -53,9 +53,9 @@ install_debs || { "${sudo[@]}" apt-get update -q && install_debs; }
 
 desktop=/usr/share/applications/ORX-TK.desktop
 library=$(dpkg -L orx-tk-simulator | grep '/libORX Driver_x64\.so$') || fail "no driver library in orx-tk-simulator"
-for file in /usr/bin/ORX-TK "$desktop" /usr/share/icons/hicolor/scalable/apps/ORX-TK.svg \
+for file in /usr/bin/ORX-TK /usr/bin/orx-record "$desktop" /usr/share/icons/hicolor/scalable/apps/ORX-TK.svg \
             /usr/share/doc/orx-tk/README.md /usr/share/doc/orx-tk-simulator/copyright \
-            /usr/share/man/man1/ORX-TK.1.gz /usr/share/metainfo/org.orx_tk.orx_tk.metainfo.xml "$library"; do
+            /usr/share/man/man1/ORX-TK.1.gz /usr/share/man/man1/orx-record.1.gz /usr/share/metainfo/org.orx_tk.orx_tk.metainfo.xml "$library"; do
     [ -f "$file" ] || fail "$file not installed"
 done
 desktop-file-validate "$desktop" || fail "$desktop does not validate"
@@ -114,6 +114,12 @@ DISPLAY="$display" import -window root "$work/installed.png" || fail "could not 
 cp "$work/installed.png" build-package/
 echo "window class $wm_class; screenshot build-package/installed.png"
 stop
+# The recorder from the package, on the packaged card, with nothing set.
+env -i HOME="$work/home" PATH=/usr/bin:/bin orx-record --seconds 0.05 --output "$work/rec.csv" \
+    || fail "orx-record failed on the installed simulated card"
+grep -qx 'time_s,CH1,CH2,CH3,CH4' "$work/rec.csv" || fail "orx-record wrote no 4-channel recording"
+[ "$(grep -cv '^#' "$work/rec.csv")" -eq 3201 ] || fail "orx-record wrote $(grep -cv '^#' "$work/rec.csv") rows, not 3201"
+echo "orx-record: 3200 instants of 4 channels"
 
 echo "== 2. a driver earlier in the library search wins"
 mkdir -p "$work/driver"
@@ -149,7 +155,7 @@ echo "== remove"
 # The README's removal command: the simulated card is removed already, its
 # configuration state is purged too.
 "${sudo[@]}" dpkg --purge orx-tk orx-tk-simulator
-for file in /usr/bin/ORX-TK "$desktop"; do [ ! -e "$file" ] || fail "$file left behind"; done
+for file in /usr/bin/ORX-TK /usr/bin/orx-record "$desktop"; do [ ! -e "$file" ] || fail "$file left behind"; done
 for package in orx-tk orx-tk-simulator; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) || status=not-installed
     [ "$status" = not-installed ] || fail "$package left in the state '$status'"

@@ -6,10 +6,12 @@
 #         -DVALIDATE=<desktop-file-validate> -P install_layout.cmake
 set(program_files
     "${BINDIR}/ORX-TK"
+    "${BINDIR}/orx-record"
     "${DATADIR}/applications/ORX-TK.desktop"
     "${DATADIR}/icons/hicolor/scalable/apps/ORX-TK.svg"
     "${DATADIR}/metainfo/org.orx_tk.orx_tk.metainfo.xml"
     "${MANDIR}/man1/ORX-TK.1.gz"
+    "${MANDIR}/man1/orx-record.1.gz"
     "${DOCDIR}/README.md"
     "${DOCDIR}/copyright"
     "${DOCDIR}/docs/screenshot.png"

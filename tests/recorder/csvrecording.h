@@ -14,7 +14,7 @@
 
 struct CsvRecording {
     bool ok = false;
-    QString problem; // what made it unreadable, with the line number
+    QString problem;                       // what made it unreadable, with the line number
     QMap<QByteArray, QByteArray> comments; // "# key: value" lines
     QByteArrayList columns;                // the header row's names
     QVector<QVector<double>> rows;         // time, then one value per channel
