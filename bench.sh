@@ -12,7 +12,7 @@ cmake --build build-bench --parallel "$(nproc)" --target bench_conversion bench_
 
 export QT_QPA_PLATFORM=offscreen
 # The simulated card reads these; a leftover setting from a shell would skew the run.
-unset ORX_SIM_CHANNELS ORX_SIM_CARDS ORX_SIM_FAST ORX_SIM_MEMORY_FILE ORX_SIM_REFUSE ORX_SIM_UNPLUG_AFTER
+unset ORX_SIM_CHANNELS ORX_SIM_CARDS ORX_SIM_FAST ORX_SIM_MEMORY_FILE ORX_SIM_REFUSE ORX_SIM_UNPLUG_AFTER ORX_SIM_REPLAY
 
 bench="$PWD/build-bench/bench"
 simulated_card="$PWD/build-bench/driver"

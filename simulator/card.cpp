@@ -23,6 +23,12 @@ SimCard::SimCard(int index, int channels)
 {
 }
 
+void SimCard::replay(std::shared_ptr<const Recording> recording)
+{
+    replaying = recording;
+    generator.setReplay(std::move(recording));
+}
+
 std::string SimCard::descriptor() const
 {
     // "ORX-SIM-16": the channel count's last digit lands at index 9, which is where
@@ -47,8 +53,15 @@ std::string SimCard::information(const std::string &userInformation) const
     char serial[32];
     std::snprintf(serial, sizeof serial, "SIM%02d-%04d", channels(), cardIndex + 1);
 
+    // The recording's file name stays out: this text is shown as the card's own.
+    std::string source;
+    if (replaying) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%g", replaying->sampleRate);
+        source = ", replaying " + std::to_string(replaying->channels) + " recorded channels at " + rate + " samples/s";
+    }
     return "ORX-SIM-" + TwoDigits(channels()) + " simulated card, serial number " + serial
-           + ", firmware 1.0.0, " + std::to_string(channels()) + " channels\n"
+           + ", firmware 1.0.0, " + std::to_string(channels()) + " channels" + source + "\n"
            + std::to_string(sampleRate) + " samples/s per channel, DIOMode " + std::to_string(mode) + ", time-out "
            + std::to_string(timeOut) + " ms, " + gains + (running ? ", acquiring" : ", stopped") + "\n"
            + "User information: " + (userInformation.empty() ? std::string("(none written)") : userInformation);

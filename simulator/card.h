@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace orxsim {
@@ -29,6 +30,10 @@ public:
     static constexpr int ModeStartOnRead = 2;
 
     SimCard(int index, int channels);
+
+    // Plays `recording` on the inputs instead of the card's own signals (see
+    // SignalGenerator::setReplay).
+    void replay(std::shared_ptr<const Recording> recording);
 
     int channels() const { return generator.channels(); }
 
@@ -63,6 +68,7 @@ public:
 private:
     int cardIndex;
     SignalGenerator generator;
+    std::shared_ptr<const Recording> replaying;
     int sampleRate = DefaultSampleRate;
     int mode = ModeSoftwareStart;
     int timeOut = DefaultTimeOutMs;

@@ -13,6 +13,7 @@
 
 #include "card.h"
 #include "memoryfile.h"
+#include "replay.h"
 #include "simconfig.h"
 #include "warn.h"
 
@@ -64,14 +65,39 @@ Driver &TheDriver()
     return driver;
 }
 
+// The card model that carries a recording of `recorded` channels: the smallest of
+// 2, 4, 8 and 16 channels that holds them all (the rest stay silent).
+int CardChannelsFor(int recorded)
+{
+    int channels = 2;
+    while (channels < recorded)
+        channels *= 2;
+    return channels;
+}
+
 // Called with the lock held and no handle open.
 void PlugIn(Driver &d)
 {
     if (!d.reader.refresh(d.config) && !d.cards.empty())
         return;
     d.cards.clear();
-    for (int i = 0; i < d.config.cards; ++i)
-        d.cards.push_back(std::make_unique<SimCard>(i, d.config.channels));
+    std::shared_ptr<const Recording> recording;
+    int channels = d.config.channels;
+    if (!d.config.replayFile.empty()) {
+        auto loaded = std::make_shared<Recording>();
+        std::string problem;
+        if (LoadRecording(d.config.replayFile, *loaded, problem)) {
+            recording = std::move(loaded);
+            channels = CardChannelsFor(recording->channels);
+        } else {
+            Warn("ORX_SIM_REPLAY file \"" + d.config.replayFile + "\" " + problem + "; the card plays its own signals");
+        }
+    }
+    for (int i = 0; i < d.config.cards; ++i) {
+        d.cards.push_back(std::make_unique<SimCard>(i, channels));
+        if (recording)
+            d.cards.back()->replay(recording);
+    }
     d.opens = 0;
     d.unplugAnnounced = false;
     std::fill(std::begin(d.calls), std::end(d.calls), 0L);

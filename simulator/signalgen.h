@@ -9,8 +9,10 @@
 #define ORX_SIM_SIGNALGEN_H
 
 #include "channelplan.h"
+#include "replay.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace orxsim {
 
@@ -31,6 +33,11 @@ public:
     // instant, then the next), as raw values clipped to +/-full scale.
     void generate(std::int32_t *out, long instants, double sampleRate);
 
+    // From now on every channel plays `recording` (its channel c, or silence where
+    // it has fewer channels) instead of its own waveform, from the recording's start
+    // and looping at its end. Null: back to the own waveforms.
+    void setReplay(std::shared_ptr<const Recording> recording);
+
 private:
     struct ChannelState {
         std::uint64_t phase = 0;      // fraction of the current period, 2^64 = one period
@@ -39,13 +46,16 @@ private:
         double state = 0.0;           // filter output or burst envelope
         std::uint64_t noise = 0;      // counter of the noise source
         std::uint32_t noiseIndex = 0; // position in the background noise table
+        double replayPosition = 0.0;  // instants into the recording, fraction included
     };
 
     void generateChannel(int channel, std::int32_t *out, long instants, double sampleRate);
+    void replayChannel(int channel, std::int32_t *out, long instants, double sampleRate);
 
     int channelCount;
     int gains[MaxChannels];
     ChannelState states[MaxChannels];
+    std::shared_ptr<const Recording> replay;
 };
 
 } // namespace orxsim

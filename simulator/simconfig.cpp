@@ -8,13 +8,14 @@
 
 namespace orxsim {
 
-const char *const ConfigVariables[6] = {
+const char *const ConfigVariables[7] = {
     "ORX_SIM_CHANNELS",
     "ORX_SIM_CARDS",
     "ORX_SIM_FAST",
     "ORX_SIM_MEMORY_FILE",
     "ORX_SIM_REFUSE",
     "ORX_SIM_UNPLUG_AFTER",
+    "ORX_SIM_REPLAY",
 };
 
 namespace {
@@ -155,6 +156,10 @@ bool ConfigReader::refresh(SimConfig &config)
         else if (changed("ORX_SIM_UNPLUG_AFTER"))
             Reject("ORX_SIM_UNPLUG_AFTER", *v, "a number of opens from 0", "never (the card stays plugged in)");
     }
+
+    // Read, and reported when unreadable, by the driver when it plugs the cards in.
+    if (const auto &v = now["ORX_SIM_REPLAY"])
+        fresh.replayFile = *v;
 
     first = false;
     last = std::move(now);

@@ -25,13 +25,14 @@ struct SimConfig {
     bool fast = false;
     std::string memoryFile; // empty: memory lives only as long as the process
     std::vector<RefuseRule> refuse;
-    long unplugAfter = -1; // opens that succeed before the card vanishes; -1 never
+    long unplugAfter = -1;  // opens that succeed before the card vanishes; -1 never
+    std::string replayFile; // empty: the card's own signals
 };
 
 constexpr int MaxCards = 8;
 
 // Names of every variable, in the order the README lists them.
-extern const char *const ConfigVariables[6];
+extern const char *const ConfigVariables[7];
 
 class ConfigReader
 {

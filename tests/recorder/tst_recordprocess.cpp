@@ -68,6 +68,8 @@ private slots:
     void interruptedRunLeavesNoRecording();
     void decimalPointUnderGermanLocale();
     void noDriver();
+    void roundTripThroughReplay_data();
+    void roundTripThroughReplay();
 };
 
 void tst_RecordProcess::interruptedRunLeavesNoRecording_data()
@@ -154,6 +156,67 @@ void tst_RecordProcess::noDriver()
     QCOMPARE(R.status, 1);
     QVERIFY2(R.err.endsWith(": LoadDLLError\n") && R.err.count('\n') == 1, R.err.constData());
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_RecordProcess::roundTripThroughReplay_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("gain");
+    QTest::addColumn<int>("replayRate");
+
+    QTest::newRow("4 channels") << 4 << "0" << 64000;
+    QTest::newRow("2 channels") << 2 << "0" << 64000;
+    QTest::newRow("16 channels at gain index 2, clipped") << 16 << "2" << 64000;
+    QTest::newRow("4 channels replayed at half the rate") << 4 << "0" << 32000;
+}
+
+// Record from the simulated card, replay that recording on it, record again: the
+// second recording holds the first one's values, within one 24-bit step.
+void tst_RecordProcess::roundTripThroughReplay()
+{
+    QFETCH(int, channels);
+    QFETCH(QString, gain);
+    QFETCH(int, replayRate);
+
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString First = Dir.filePath(QStringLiteral("first.csv"));
+    const QString Second = Dir.filePath(QStringLiteral("second.csv"));
+    const Run A = Record({"--seconds", "0.1", "--gain", gain, "--output", First},
+                         Environment({{"ORX_SIM_CHANNELS", QString::number(channels)}, {"ORX_SIM_FAST", "1"}}));
+    QCOMPARE(A.err, QByteArray());
+    QCOMPARE(A.status, 0);
+    // The channel count now comes from the recording, whatever ORX_SIM_CHANNELS says.
+    const Run B = Record({"--seconds", "0.1", "--gain", gain, "--rate", QString::number(replayRate), "--output", Second},
+                         Environment({{"ORX_SIM_REPLAY", First}, {"ORX_SIM_CHANNELS", "8"}, {"ORX_SIM_FAST", "1"}}));
+    QCOMPARE(B.err, QByteArray());
+    QCOMPARE(B.status, 0);
+
+    const CsvRecording R1 = ParseCsvRecording(ReadFile(First));
+    const CsvRecording R2 = ParseCsvRecording(ReadFile(Second));
+    QVERIFY2(R1.ok && R1.problem.isEmpty(), qPrintable(R1.problem));
+    QVERIFY2(R2.ok && R2.problem.isEmpty(), qPrintable(R2.problem));
+    QCOMPARE(R2.comments.value("descriptor"), R1.comments.value("descriptor"));
+    QCOMPARE(R2.columns, R1.columns);
+    QCOMPARE(R1.columns.size(), channels + 1);
+    const int N = R1.rows.size();
+    QCOMPARE(N, 6400);
+    QCOMPARE(R2.rows.size(), 6400 * replayRate / 64000);
+
+    // The acquisition's priming read takes 256 values before the first recorded
+    // instant, on the replaying card as on the first; each instant of the second
+    // recording advances the first one by 64000 / replayRate instants, looping.
+    const int Step = 64000 / replayRate;
+    const int Offset = 256 / channels * Step;
+    const double OneStep = 5.16 / 8388608.0;
+    double Worst = 0.0;
+    for (int i = 0; i < R2.rows.size(); ++i) {
+        const QVector<double> &Replayed = R2.rows[i];
+        const QVector<double> &Recorded = R1.rows[(Offset + i * Step) % N];
+        for (int c = 1; c <= channels; ++c)
+            Worst = qMax(Worst, qAbs(Replayed[c] - Recorded[c]));
+    }
+    QVERIFY2(Worst <= OneStep, qPrintable(QStringLiteral("off by %1 V").arg(Worst)));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordProcess)

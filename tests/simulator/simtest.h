@@ -31,7 +31,7 @@ struct Driver {
 Driver &Card();
 
 // Every variable the simulated card reads.
-extern const char *const SettingNames[6];
+extern const char *const SettingNames[7];
 
 // Sets the given ORX_SIM_* variables (all others unset) for its lifetime. On the
 // way out it restores an empty setting and opens and closes card 0 once, so the
