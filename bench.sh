@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh bench
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORX_BUILD_BENCH=ON -DORX_BUILD_TESTS=OFF
-cmake --build build-bench --parallel "$(nproc)" --target bench_conversion bench_chart bench_cycle bench_memory bench_record
+# Preset "bench" in CMakePresets.json.
+cmake --preset bench
+cmake --build --preset bench --parallel "$(nproc)" --target bench_conversion bench_chart bench_cycle bench_memory bench_record
 
 export QT_QPA_PLATFORM=offscreen
 # The simulated card reads these; a leftover setting from a shell would skew the run.

@@ -18,8 +18,9 @@ MESSAGE
 fi
 
 tools/install-deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)" --target ORX-TK orx_simulator
+# The same tree in build/ as test.sh (preset "default" in CMakePresets.json).
+cmake --preset default
+cmake --build --preset default --parallel "$(nproc)" --target ORX-TK orx_simulator
 # Appended, not prepended: a driver folder the user already put on the path wins.
 export LD_LIBRARY_PATH="${LD_LIBRARY_PATH:+$LD_LIBRARY_PATH:}$PWD/build/driver"
 

@@ -3,10 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_BUILD_TESTS=ON
-cmake --build build --parallel "$(nproc)"
+# The tree in build/ (preset "default" in CMakePresets.json).
+cmake --preset default
+cmake --build --preset default --parallel "$(nproc)"
 status=0
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=$?
+ctest --preset default --parallel "$(nproc)" || status=$?
 # CTest names the tests it counted as skipped but not why; each printed its reason.
 log=build/Testing/Temporary/LastTest.log
 if grep -q '^SKIP   :' "$log" 2>/dev/null; then

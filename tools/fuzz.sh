@@ -10,10 +10,8 @@ seconds="${1:-60}"
 build="$(realpath -m "${ORX_FUZZ_BUILD_DIR:-build-fuzz}")"
 tools/install-deps.sh test sanitize
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-      -DORX_SANITIZE=ON -DORX_FUZZ=ON -DORX_BUILD_TESTS=ON
+# Preset "fuzz" in CMakePresets.json: clang, the sanitizers, ORX_FUZZ.
+cmake --preset fuzz -B "$build"
 cmake --build "$build" --parallel "$(nproc)" --target orx_fuzz
 
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-artifacts"

@@ -23,15 +23,15 @@ tools/install-deps.sh package >&2
 # (fortified functions, stack protector, full RELRO with immediate binding, PIE) and
 # format-string warnings as errors. CMake has no CPPFLAGS, so those (the
 # _FORTIFY_SOURCE level) join the compiler flags. Passed on every run, as the build
-# tree keeps its first flags otherwise.
+# tree keeps its first flags otherwise. The rest of the tree is preset "package" in
+# CMakePresets.json.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-      -DORX_BUILD_TESTS=OFF -DORX_BUILD_BENCH=OFF -DCMAKE_SKIP_INSTALL_RPATH=ON \
+cmake --preset package \
       -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
       -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
       -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" \
       -DORX_PACKAGE_MAINTAINER="$maintainer" >&2
-cmake --build build-package --parallel "$(nproc)" >&2
+cmake --build --preset package --parallel "$(nproc)" >&2
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB >&2)
 ls "$PWD"/build-package/*.deb

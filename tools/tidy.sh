@@ -9,8 +9,8 @@ root="$PWD"
 build="$(realpath -m "${ORX_TIDY_BUILD_DIR:-build-tidy}")"
 tools/install-deps.sh lint test bench
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-      -DORX_BUILD_TESTS=ON -DORX_BUILD_BENCH=ON
+# Preset "tidy" in CMakePresets.json: tests and benchmarks, compile_commands.json.
+cmake --preset tidy -B "$build"
 # clang-tidy needs the generated ui_*.h and moc files the sources include; a
 # whole build is the simplest way to have all of them.
 cmake --build "$build" --parallel "$(nproc)"
