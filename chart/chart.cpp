@@ -13,8 +13,6 @@
 #include <QLineSeries>
 #include <QValueAxis>
 
-#include <cmath>
-
 QChart *InitialChart()
 {
     QChart *chart = new QChart;

@@ -51,7 +51,6 @@ public:
     bool start(Clock::time_point now); // refused when already acquiring
     void stop();                       // always fine, acquiring or not
     void reset();                      // stop and restore power-on registers
-    bool acquiring() const { return running; }
 
     // A read of `values` raw values: when they will all have been sampled. Starts
     // the acquisition in DIOMode 2. `ok` is false when the card is not acquiring.

@@ -8,7 +8,10 @@
 
 namespace orxsim {
 
-const char *const ConfigVariables[7] = {
+namespace {
+
+// Names of every variable, in the order the README lists them.
+const char *const ConfigVariables[] = {
     "ORX_SIM_CHANNELS",
     "ORX_SIM_CARDS",
     "ORX_SIM_FAST",
@@ -18,13 +21,19 @@ const char *const ConfigVariables[7] = {
     "ORX_SIM_REPLAY",
 };
 
-namespace {
-
 const char *const EntryPointNames[] = {
 #define ORX_SIM_NAME(name) #name,
     ORX_FOR_EACH_ENTRY_POINT(ORX_SIM_NAME)
 #undef ORX_SIM_NAME
 };
+
+bool IsEntryPointName(const std::string &name)
+{
+    for (const char *known : EntryPointNames)
+        if (name == known)
+            return true;
+    return false;
+}
 
 std::string Trimmed(const std::string &text)
 {
@@ -89,14 +98,6 @@ void Reject(const char *variable, const std::string &value, const std::string &e
 }
 
 } // namespace
-
-bool IsEntryPointName(const std::string &name)
-{
-    for (const char *known : EntryPointNames)
-        if (name == known)
-            return true;
-    return false;
-}
 
 bool ConfigReader::refresh(SimConfig &config)
 {

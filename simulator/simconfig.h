@@ -31,9 +31,6 @@ struct SimConfig {
 
 constexpr int MaxCards = 8;
 
-// Names of every variable, in the order the README lists them.
-extern const char *const ConfigVariables[7];
-
 class ConfigReader
 {
 public:
@@ -45,9 +42,6 @@ private:
     bool first = true;
     std::map<std::string, std::optional<std::string>> last;
 };
-
-// True when `name` is one of the twelve entry points.
-bool IsEntryPointName(const std::string &name);
 
 } // namespace orxsim
 

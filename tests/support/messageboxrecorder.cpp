@@ -41,18 +41,14 @@ int MessageBoxRecorder::heldOpen() const
 
 void MessageBoxRecorder::poll()
 {
-    int open = 0;
     QList<QMessageBox *> fresh;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box || !box->isVisible())
             continue;
-        ++open;
         if (!m_seen.contains(box))
             fresh.append(box);
     }
-    m_maxOpen = qMax(m_maxOpen, open);
-
     for (QMessageBox *box : fresh) {
         m_seen.append(box);
         Box record;
@@ -60,7 +56,6 @@ void MessageBoxRecorder::poll()
         record.text = box->text();
         record.icon = box->icon();
         record.hasParent = box->parentWidget() != nullptr;
-        record.textFormat = box->textFormat();
         record.seenAfterMs = m_clock.elapsed();
         for (QAbstractButton *button : box->buttons())
             record.buttons.append(box->standardButton(button));

@@ -23,7 +23,6 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool hasParent = false;
         QList<QMessageBox::StandardButton> buttons;
-        Qt::TextFormat textFormat = Qt::AutoText;
         // When the recorder first saw the box, in milliseconds since the recorder was made:
         // never earlier than the box opened, at most a poll interval later on an idle machine.
         qint64 seenAfterMs = -1;
@@ -38,8 +37,6 @@ public:
     void holdBoxesTitled(const QString &title) { m_holdTitles.append(title); }
     void release();
     int heldOpen() const;
-    // The most boxes that were open at the same moment since construction.
-    int maxOpenAtOnce() const { return m_maxOpen; }
 
 private:
     void poll();
@@ -50,7 +47,6 @@ private:
     QList<QPointer<QMessageBox>> m_seen;
     QList<QPointer<QMessageBox>> m_held;
     QStringList m_holdTitles;
-    int m_maxOpen = 0;
 };
 
 #endif

@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "orx_driver.h"
-
 class TestNoDriver : public QObject
 {
     Q_OBJECT
