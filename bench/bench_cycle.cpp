@@ -4,14 +4,12 @@
 //
 // Run with the simulated card's folder on LD_LIBRARY_PATH (bench.sh does that).
 #include "benchsupport.h"
-#include "orx_driver.h"
+#include "driverentrypoints.h"
 #include "widget.h"
 
 #include <QApplication>
 #include <QChartView>
-#include <QLibrary>
 #include <QThread>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -65,16 +63,7 @@ void BM_Cycle(benchmark::State &state, int Channels)
     PaintCounter counter;
     chartView->viewport()->installEventFilter(&counter);
 
-    // A failing cycle opens a modal "Error" box; close it instead of hanging the run.
-    bool ErrorBox = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            ErrorBox = true;
-            box->close();
-        }
-    });
-    closer.start(100);
+    ErrorBoxCloser closer;
 
     double SlotMs = 0;
     double EventsMs = 0;
@@ -89,7 +78,7 @@ void BM_Cycle(benchmark::State &state, int Channels)
         QCoreApplication::processEvents();
         SlotMs += std::chrono::duration<double, std::milli>(SlotDone - Begin).count();
         EventsMs += std::chrono::duration<double, std::milli>(Clock::now() - SlotDone).count();
-        if (ErrorBox) {
+        if (closer.closedOne()) {
             state.SkipWithError("a cycle failed and showed an error box");
             break;
         }
@@ -106,44 +95,29 @@ void BM_Cycle(benchmark::State &state, int Channels)
 void BM_DriverOnly(benchmark::State &state, int Channels)
 {
     UseCard(Channels);
-    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
-    if (!myLib.load()) {
-        state.SkipWithError("the simulated card's driver is not on LD_LIBRARY_PATH");
-        return;
-    }
-    auto ORX_OpenDevice = reinterpret_cast<ORX_OpenDeviceFunc>(myLib.resolve("ORX_OpenDevice"));
-    auto ORX_CloseDevice = reinterpret_cast<ORX_CloseDeviceFunc>(myLib.resolve("ORX_CloseDevice"));
-    auto ORX_Configure = reinterpret_cast<ORX_ConfigureFunc>(myLib.resolve("ORX_Configure"));
-    auto ORX_Configure_Gain = reinterpret_cast<ORX_Configure_GainFunc>(myLib.resolve("ORX_Configure_Gain"));
-    auto ORX_TimeOut = reinterpret_cast<ORX_TimeOutFunc>(myLib.resolve("ORX_TimeOut"));
-    auto ORX_Start = reinterpret_cast<ORX_StartFunc>(myLib.resolve("ORX_Start"));
-    auto ORX_Stop = reinterpret_cast<ORX_StopFunc>(myLib.resolve("ORX_Stop"));
-    auto ORX_DataIn = reinterpret_cast<ORX_DataInFunc>(myLib.resolve("ORX_DataIn"));
-    auto ORX_GetDeviceDescriptor =
-        reinterpret_cast<ORX_GetDeviceDescriptorFunc>(myLib.resolve("ORX_GetDeviceDescriptor"));
-    if (!ORX_OpenDevice || !ORX_CloseDevice || !ORX_Configure || !ORX_Configure_Gain || !ORX_TimeOut
-        || !ORX_Start || !ORX_Stop || !ORX_DataIn || !ORX_GetDeviceDescriptor) {
-        state.SkipWithError("the driver lacks an entry point");
+    const DriverEntryPoints d = LoadDriverEntryPoints();
+    if (!d.loaded) {
+        state.SkipWithError("the simulated card's driver is not on LD_LIBRARY_PATH or lacks an entry point");
         return;
     }
 
     static qint32 DataBuffer[16 * 1024];
     char Descriptor[64];
     for (auto _ : state) {
-        int DeviceHandle = ORX_OpenDevice(0);
-        bool ok = DeviceHandle != -1 && ORX_GetDeviceDescriptor(Descriptor, 64, DeviceHandle) != 0;
-        ORX_CloseDevice(DeviceHandle);
-        DeviceHandle = ok ? ORX_OpenDevice(0) : -1;
-        ok = DeviceHandle != -1 && ORX_Stop(DeviceHandle) && ORX_Configure(64000, 0, DeviceHandle);
+        int DeviceHandle = d.ORX_OpenDevice(0);
+        bool ok = DeviceHandle != -1 && d.ORX_GetDeviceDescriptor(Descriptor, 64, DeviceHandle) != 0;
+        d.ORX_CloseDevice(DeviceHandle);
+        DeviceHandle = ok ? d.ORX_OpenDevice(0) : -1;
+        ok = DeviceHandle != -1 && d.ORX_Stop(DeviceHandle) && d.ORX_Configure(64000, 0, DeviceHandle);
         for (int i = 0; ok && i < Channels; ++i)
-            ok = ORX_Configure_Gain(i + 1, 0, DeviceHandle) != 0;
-        ok = ok && ORX_TimeOut(500, DeviceHandle) && ORX_Start(DeviceHandle) && ORX_DataIn(DataBuffer, 256, DeviceHandle);
+            ok = d.ORX_Configure_Gain(i + 1, 0, DeviceHandle) != 0;
+        ok = ok && d.ORX_TimeOut(500, DeviceHandle) && d.ORX_Start(DeviceHandle) && d.ORX_DataIn(DataBuffer, 256, DeviceHandle);
         for (int Counter = 0; ok && Counter < 6400; Counter += 1024)
-            ok = ORX_DataIn(DataBuffer, Channels * 1024, DeviceHandle) != 0;
-        ok = ok && ORX_Stop(DeviceHandle);
+            ok = d.ORX_DataIn(DataBuffer, Channels * 1024, DeviceHandle) != 0;
+        ok = ok && d.ORX_Stop(DeviceHandle);
         QThread::msleep(5);
         if (DeviceHandle != -1)
-            ORX_CloseDevice(DeviceHandle);
+            d.ORX_CloseDevice(DeviceHandle);
         if (!ok) {
             state.SkipWithError("the simulated card refused a call");
             break;

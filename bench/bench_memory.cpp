@@ -9,7 +9,6 @@
 #include "widget.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -39,19 +38,11 @@ void BM_Memory(benchmark::State &state)
         w.show();
         QCoreApplication::processEvents();
 
-        bool ErrorBox = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget *box = QApplication::activeModalWidget()) {
-                ErrorBox = true;
-                box->close();
-            }
-        });
-        closer.start(100);
+        ErrorBoxCloser closer;
 
         const long Before = ProcStatusKiB("VmRSS");
         long AtSettled = -1;
-        for (int cycle = 1; cycle <= Cycles && !ErrorBox; ++cycle) {
+        for (int cycle = 1; cycle <= Cycles && !closer.closedOne(); ++cycle) {
             QMetaObject::invokeMethod(&w, "updateTime");
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
@@ -59,7 +50,7 @@ void BM_Memory(benchmark::State &state)
             if (cycle == SettledCycle)
                 AtSettled = ProcStatusKiB("VmRSS");
         }
-        if (ErrorBox) {
+        if (closer.closedOne()) {
             state.SkipWithError("a cycle failed and showed an error box");
             break;
         }

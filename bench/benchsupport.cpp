@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <cmath>
@@ -131,4 +133,15 @@ void PrintRatio(const std::string &what, double value, double reference)
         std::printf("  %-58s %12s\n", what.c_str(), "n/a");
     else
         std::printf("  %-58s %12.2f x\n", what.c_str(), value / reference);
+}
+
+ErrorBoxCloser::ErrorBoxCloser()
+{
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            closed = true;
+            box->close();
+        }
+    });
+    timer.start(100);
 }

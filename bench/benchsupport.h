@@ -1,8 +1,11 @@
 // What every benchmark executable shares: a reporter that keeps the figures of the
 // run, so that each executable can print its ratios against the references measured
-// in the same process, and readers for the process's memory figures.
+// in the same process, readers for the process's memory figures, and a closer for the
+// error boxes of a failing cycle.
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
+
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +36,19 @@ int RunBenchmarks(int argc, char **argv, const std::function<void(const Figures 
 
 // A "kB" field of /proc/self/status (VmRSS, VmHWM, ...), or -1.
 long ProcStatusKiB(const char *field);
+
+// While it lives, closes every modal box that opens (a failing cycle's "Error" box
+// would otherwise hold the run in its own event loop) and remembers that one did.
+class ErrorBoxCloser
+{
+public:
+    ErrorBoxCloser();
+    bool closedOne() const { return closed; }
+
+private:
+    QTimer timer;
+    bool closed = false;
+};
 
 // Summary lines, aligned; NaN inputs print as "n/a" (the benchmark was filtered out
 // or failed).

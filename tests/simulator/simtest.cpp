@@ -19,27 +19,38 @@ const char *const SettingNames[7] = {
 
 Driver &Card()
 {
-    static Driver driver = [] {
-        Driver d;
-        // Exactly the program's way: a bare name, resolved by the platform loader.
-        QLibrary library(ORX_DRIVER_LIBRARY_NAME);
-        if (!library.load()) {
-            d.error = library.errorString();
-            return d;
-        }
-        d.fileName = library.fileName();
-        d.loaded = true;
-#define SIMTEST_RESOLVE(name)                                      \
-    d.name = reinterpret_cast<name##Func>(library.resolve(#name)); \
-    if (d.name == nullptr) {                                       \
-        d.loaded = false;                                          \
-        d.error += QStringLiteral(#name " not found; ");           \
-    }
-        ORX_FOR_EACH_ENTRY_POINT(SIMTEST_RESOLVE)
-#undef SIMTEST_RESOLVE
-        return d; // the QLibrary object goes, the library stays loaded
-    }();
+    static Driver driver = LoadDriverEntryPoints();
     return driver;
+}
+
+int CallEntryPoint(const QByteArray &entryPoint, int handle)
+{
+    Driver &d = Card();
+    std::int32_t values[256];
+    char text[2048] = "entry point test";
+    if (entryPoint == "ORX_CloseDevice")
+        return d.ORX_CloseDevice(handle);
+    if (entryPoint == "ORX_Configure")
+        return d.ORX_Configure(64000, 0, handle);
+    if (entryPoint == "ORX_Configure_Gain")
+        return d.ORX_Configure_Gain(1, 0, handle);
+    if (entryPoint == "ORX_TimeOut")
+        return d.ORX_TimeOut(500, handle);
+    if (entryPoint == "ORX_Start")
+        return d.ORX_Start(handle);
+    if (entryPoint == "ORX_Stop")
+        return d.ORX_Stop(handle);
+    if (entryPoint == "ORX_DataIn")
+        return d.ORX_DataIn(values, 256, handle);
+    if (entryPoint == "ORX_GetDeviceDescriptor")
+        return d.ORX_GetDeviceDescriptor(text, 64, handle);
+    if (entryPoint == "ORX_GetDeviceInformation")
+        return d.ORX_GetDeviceInformation(text, 2048, handle);
+    if (entryPoint == "ORX_SetUserInformation")
+        return d.ORX_SetUserInformation(text, 500, handle);
+    if (entryPoint == "ORX_ResetDevice")
+        return d.ORX_ResetDevice(handle);
+    qFatal("no call for %s", entryPoint.constData());
 }
 
 void Settings::clearAll()

@@ -4,10 +4,9 @@
 #ifndef ORX_SIMTEST_H
 #define ORX_SIMTEST_H
 
-#include "orx_driver.h"
+#include "driverentrypoints.h"
 
 #include <QByteArray>
-#include <QLibrary>
 #include <QString>
 #include <QStringList>
 
@@ -18,17 +17,15 @@
 
 namespace simtest {
 
-struct Driver {
-#define SIMTEST_MEMBER(name) name##Func name = nullptr;
-    ORX_FOR_EACH_ENTRY_POINT(SIMTEST_MEMBER)
-#undef SIMTEST_MEMBER
-    QString fileName;
-    QString error;
-    bool loaded = false;
-};
+using Driver = DriverEntryPoints;
 
 // The process-wide driver, loaded on first use; check `loaded` in initTestCase.
 Driver &Card();
+
+// One call of `entryPoint` on `handle` with arguments an open card accepts (the
+// values and buffer sizes the program passes); returns the entry point's result.
+// Not for ORX_OpenDevice, which takes a device number.
+int CallEntryPoint(const QByteArray &entryPoint, int handle);
 
 // Every variable the simulated card reads.
 extern const char *const SettingNames[7];

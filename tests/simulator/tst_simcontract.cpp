@@ -17,39 +17,6 @@ enum class State {
     Started
 };
 
-// One call of an entry point with arguments that are valid for an open card.
-int CallOnce(const QByteArray &entryPoint, int handle)
-{
-    Driver &d = Card();
-    std::int32_t values[256];
-    char text[2048] = {};
-    if (entryPoint == "ORX_CloseDevice")
-        return d.ORX_CloseDevice(handle);
-    if (entryPoint == "ORX_Configure")
-        return d.ORX_Configure(64000, 0, handle);
-    if (entryPoint == "ORX_Configure_Gain")
-        return d.ORX_Configure_Gain(1, 0, handle);
-    if (entryPoint == "ORX_TimeOut")
-        return d.ORX_TimeOut(500, handle);
-    if (entryPoint == "ORX_Start")
-        return d.ORX_Start(handle);
-    if (entryPoint == "ORX_Stop")
-        return d.ORX_Stop(handle);
-    if (entryPoint == "ORX_DataIn")
-        return d.ORX_DataIn(values, 256, handle);
-    if (entryPoint == "ORX_GetDeviceDescriptor")
-        return d.ORX_GetDeviceDescriptor(text, 64, handle);
-    if (entryPoint == "ORX_GetDeviceInformation")
-        return d.ORX_GetDeviceInformation(text, 2048, handle);
-    if (entryPoint == "ORX_SetUserInformation") {
-        std::strcpy(text, "contract table");
-        return d.ORX_SetUserInformation(text, 500, handle);
-    }
-    if (entryPoint == "ORX_ResetDevice")
-        return d.ORX_ResetDevice(handle);
-    qFatal("no call for %s", entryPoint.constData());
-}
-
 } // namespace
 
 class SimContractTest : public QObject
@@ -190,7 +157,7 @@ void SimContractTest::entryPointByState()
         QVERIFY(Prepare(handle, 64000, 4));
         break;
     }
-    const int result = CallOnce(entryPoint, handle);
+    const int result = CallEntryPoint(entryPoint, handle);
     QCOMPARE(result != 0, accepted);
     if (accepted)
         QCOMPARE(result, 1);

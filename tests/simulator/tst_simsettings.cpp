@@ -23,8 +23,6 @@ enum class DefaultCheck {
 int CallInContext(const QByteArray &entryPoint, int handle, int &spareHandle)
 {
     Driver &d = Card();
-    std::int32_t values[256];
-    char text[2048] = "fault test";
     if (entryPoint == "ORX_OpenDevice") {
         const int h = d.ORX_OpenDevice(0);
         if (h != -1)
@@ -39,30 +37,13 @@ int CallInContext(const QByteArray &entryPoint, int handle, int &spareHandle)
             spareHandle = -1; // a refused close leaves the handle open for the next try
         return result;
     }
-    if (entryPoint == "ORX_Configure")
-        return d.ORX_Configure(64000, 0, handle);
-    if (entryPoint == "ORX_Configure_Gain")
-        return d.ORX_Configure_Gain(2, 1, handle);
-    if (entryPoint == "ORX_TimeOut")
-        return d.ORX_TimeOut(500, handle);
     if (entryPoint == "ORX_Start") {
+        // Stopped again at once, so that the next start is valid too.
         const int result = d.ORX_Start(handle);
         d.ORX_Stop(handle);
         return result;
     }
-    if (entryPoint == "ORX_Stop")
-        return d.ORX_Stop(handle);
-    if (entryPoint == "ORX_DataIn")
-        return d.ORX_DataIn(values, 256, handle);
-    if (entryPoint == "ORX_GetDeviceDescriptor")
-        return d.ORX_GetDeviceDescriptor(text, 64, handle);
-    if (entryPoint == "ORX_GetDeviceInformation")
-        return d.ORX_GetDeviceInformation(text, 2048, handle);
-    if (entryPoint == "ORX_SetUserInformation")
-        return d.ORX_SetUserInformation(text, 500, handle);
-    if (entryPoint == "ORX_ResetDevice")
-        return d.ORX_ResetDevice(handle);
-    qFatal("no call for %s", entryPoint.constData());
+    return CallEntryPoint(entryPoint, handle);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // How much processor time the simulated card needs for its signals: generating
 // 16 channels at 64,000 samples/s must be a small fraction of one core. Prints the
-// figures; it is a measurement, not a test, and is not registered with CTest.
-//   orx_sim_cost [blocks]
-#include "orx_driver.h"
+// figures and fails nothing. Run with the simulated card first on LD_LIBRARY_PATH
+// (bench.sh does that).
+//   bench_simulator [blocks]
+#include "driverentrypoints.h"
 
-#include <QLibrary>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -31,35 +31,27 @@ int main(int argc, char **argv)
     qputenv("ORX_SIM_CHANNELS", "16");
     qputenv("ORX_SIM_FAST", "1");
 
-    QLibrary library(ORX_DRIVER_LIBRARY_NAME);
-    if (!library.load()) {
-        std::fprintf(stderr, "%s\n", qPrintable(library.errorString()));
+    const DriverEntryPoints d = LoadDriverEntryPoints();
+    if (!d.loaded) {
+        std::fprintf(stderr, "%s\n", qPrintable(d.error));
         return 1;
     }
-    auto open = reinterpret_cast<ORX_OpenDeviceFunc>(library.resolve("ORX_OpenDevice"));
-    auto close = reinterpret_cast<ORX_CloseDeviceFunc>(library.resolve("ORX_CloseDevice"));
-    auto configure = reinterpret_cast<ORX_ConfigureFunc>(library.resolve("ORX_Configure"));
-    auto start = reinterpret_cast<ORX_StartFunc>(library.resolve("ORX_Start"));
-    auto stop = reinterpret_cast<ORX_StopFunc>(library.resolve("ORX_Stop"));
-    auto timeOut = reinterpret_cast<ORX_TimeOutFunc>(library.resolve("ORX_TimeOut"));
-    auto dataIn = reinterpret_cast<ORX_DataInFunc>(library.resolve("ORX_DataIn"));
-    if (!open || !close || !configure || !start || !stop || !timeOut || !dataIn)
-        return 1;
 
     std::vector<int32_t> block(std::size_t(channels) * 1024);
     auto acquire = [&](int reads, double *cpu, double *wall) {
-        const int handle = open(0);
-        if (handle == -1 || !stop(handle) || !configure(rate, 0, handle) || !timeOut(500, handle) || !start(handle))
+        const int handle = d.ORX_OpenDevice(0);
+        if (handle == -1 || !d.ORX_Stop(handle) || !d.ORX_Configure(rate, 0, handle) || !d.ORX_TimeOut(500, handle)
+            || !d.ORX_Start(handle))
             return false;
         const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         const double wall0 = Seconds(CLOCK_MONOTONIC);
         for (int i = 0; i < reads; ++i)
-            if (!dataIn(block.data(), int(block.size()), handle))
+            if (!d.ORX_DataIn(block.data(), int(block.size()), handle))
                 return false;
         *cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         *wall = Seconds(CLOCK_MONOTONIC) - wall0;
-        stop(handle);
-        close(handle);
+        d.ORX_Stop(handle);
+        d.ORX_CloseDevice(handle);
         return true;
     };
 
