@@ -44,10 +44,12 @@ Widget::Widget(QWidget *parent)
     chartView->setChart(InitialChart());
     delete defaultChart;
     chartView->setRenderHint(QPainter::Antialiasing);
-    // The chart is read, not operated: like the label it keeps out of the Tab chain, where it
-    // would be a stop that shows no focus. Screen readers find it, named and described, in
-    // the window's accessibility tree.
+    // The chart is read, not operated: like the label it takes no focus, by Tab or by a
+    // click, where it would hold a focus it does not show. Its viewport too, or screen
+    // readers would be told of a focusable part. They find the chart, named and described,
+    // in the window's accessibility tree.
     chartView->setFocusPolicy(Qt::NoFocus);
+    chartView->viewport()->setFocusPolicy(Qt::NoFocus);
     DescribeChart(chartView);
 
     timer = new QTimer(this);

@@ -37,7 +37,10 @@ void FillStore(int channels, int samples)
 struct View {
     View()
     {
+        // As the window does: setChart() hands the view's own first chart back to us.
+        QChart *defaultChart = view.chart();
         view.setChart(InitialChart());
+        delete defaultChart;
     }
     QChartView view;
     QChart *chart() { return view.chart(); }

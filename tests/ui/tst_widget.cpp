@@ -238,7 +238,11 @@ void TestWidget::tabOrder()
                                    "ResetDevice", "OpenDevice"}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ResetDevice"));
+    // Nor does a click on the chart take the focus away from the row.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(400, 250));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ResetDevice"));
     QVERIFY(!QAccessible::queryAccessibleInterface(view)->state().focusable);
+    QVERIFY(!QAccessible::queryAccessibleInterface(view->viewport())->state().focusable);
 }
 
 void TestWidget::accessibleTexts_data()
