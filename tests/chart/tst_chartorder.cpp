@@ -167,7 +167,10 @@ struct View {
     View()
     {
         view.setFixedSize(800, 450);
+        // As the window does: setChart() hands the view's own first chart back to us.
+        QChart *defaultChart = view.chart();
         view.setChart(InitialChart());
+        delete defaultChart;
         view.setRenderHint(QPainter::Antialiasing);
         view.show();
     }
