@@ -64,9 +64,7 @@ Widget::~Widget()
 void Widget::on_DataAcquisition_clicked()
 {
     if (TimerEnable) {
-        timer->stop();
-        TimerEnable = false;
-        ui->DataAcquisition->setText(QStringLiteral("DataAcquisition"));
+        stopAcquisition();
     } else {
         timer->start(DAQTimer_ms);
         TimerEnable = true;
@@ -168,6 +166,13 @@ void Widget::updateTime()
     showInformation(QStringLiteral("采样率 = ") + QString::number(SampleRate) + QLatin1Char('\n')
                     + QStringLiteral("采集时长 = ") + QString::number(TimeLength, 'g', 6) + QStringLiteral("秒")
                     + QLatin1Char('\n') + QStringLiteral("放大倍数 = ") + QString::number(1 << GainIndexAllCH));
+
+    // A cycle that outlasted the period (a slow card) finds the next tick already due,
+    // and the event loop would deliver it before a click on Stop or a window close that
+    // waited for this cycle, starting another cycle first. Counting the period afresh
+    // lets them through; a cycle inside the period leaves the timing as it is.
+    if (timer->isActive() && timer->remainingTime() == 0)
+        timer->start(DAQTimer_ms);
 }
 
 void Widget::showInformation(const QString &Text)
@@ -183,8 +188,23 @@ void Widget::showInformation(const QString &Text)
 void Widget::endAcquisition(int Flag)
 {
     // Stop first: no further cycle may start while the box runs its own event loop.
+    stopAcquisition();
+    Report(QStringLiteral("Error"), ErrorString(Flag));
+}
+
+void Widget::stopAcquisition()
+{
     timer->stop();
     TimerEnable = false;
     ui->DataAcquisition->setText(QStringLiteral("DataAcquisition"));
-    Report(QStringLiteral("Error"), ErrorString(Flag));
+}
+
+void Widget::closeEvent(QCloseEvent *event)
+{
+    // A closed window drives no card: the process can outlive it (until the event loop
+    // ends, or for good in a program that embeds this window), and every cycle would
+    // still claim the card.
+    if (TimerEnable)
+        stopAcquisition();
+    QWidget::closeEvent(event);
 }

@@ -8,6 +8,7 @@ namespace Ui {
 class Widget;
 }
 class QChartView;
+class QCloseEvent;
 class QTimer;
 QT_END_NAMESPACE
 
@@ -24,6 +25,9 @@ public:
     Widget(QWidget *parent = nullptr);
     ~Widget() override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_DataAcquisition_clicked();
     void on_ResetDevice_clicked();
@@ -34,6 +38,7 @@ private slots:
 
 private:
     void endAcquisition(int Flag);
+    void stopAcquisition();
     // Shows Text in the information label exactly as it is, never as markup.
     void showInformation(const QString &Text);
 

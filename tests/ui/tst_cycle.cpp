@@ -30,6 +30,8 @@ private slots:
     void failingCycleEndsOnce_data();
     void failingCycleEndsOnce();
     void cycleKeepsRunningBehindCommandBox();
+    void noCycleAfterStopOrCloseOnASlowCard_data();
+    void noCycleAfterStopOrCloseOnASlowCard();
 
 private:
     static QPushButton *acquisition(Widget &w)
@@ -243,6 +245,48 @@ void TestCycle::cycleKeepsRunningBehindCommandBox()
     QCOMPARE(recorder.titlesAndTexts(),
              QStringList{QStringLiteral("Success / The device has been successfully reset!")});
     QCOMPARE(fake.openCount(), fake.closeCount());
+}
+
+void TestCycle::noCycleAfterStopOrCloseOnASlowCard_data()
+{
+    QTest::addColumn<bool>("close"); // close the window instead of clicking Stop
+    QTest::newRow("Stop") << false;
+    QTest::newRow("close") << true;
+}
+
+void TestCycle::noCycleAfterStopOrCloseOnASlowCard()
+{
+    QFETCH(bool, close);
+    // Eight reads of 60 ms: each cycle outlasts the 200 ms period by far.
+    fake.setReadDelay(60);
+    Widget w;
+    w.show();
+    MessageBoxRecorder recorder;
+
+    // The user acts 550 ms after the start, while the first cycle (due at 200 ms) is
+    // inside the driver. The action waits for the cycle to return, and so does the
+    // acquisition's next tick, due since 400 ms. Once the user has acted, no cycle may
+    // start: whatever ran by the time the action is handled ran before it.
+    int opensWhenHandled = -1;
+    QTimer action;
+    action.setSingleShot(true);
+    connect(&action, &QTimer::timeout, &w, [&] {
+        opensWhenHandled = fake.openCount();
+        if (close)
+            w.close();
+        else
+            acquisition(w)->click();
+    });
+    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    action.start(550);
+    QTRY_VERIFY_WITH_TIMEOUT(opensWhenHandled >= 0, 10000);
+    // Two opens per cycle: the cycle the user acted during, and nothing after it.
+    QCOMPARE(opensWhenHandled, 2);
+    QTest::qWait(3 * DAQTimer_ms + 500);
+    QCOMPARE(fake.openCount(), 2);
+    QVERIFY(!TimerEnable);
+    QCOMPARE(acquisition(w)->text(), QStringLiteral("DataAcquisition"));
+    QVERIFY(recorder.boxes().isEmpty());
 }
 
 QTEST_MAIN(TestCycle)
