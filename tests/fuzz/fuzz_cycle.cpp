@@ -27,6 +27,7 @@
 //   the rest: raw values (int32).
 #include "acquisition.h"
 #include "cardtext.h"
+#include "channelcount.h"
 #include "chart.h"
 #include "deviceinfo.h"
 #include "errorcode.h"
@@ -264,15 +265,14 @@ QString DrawnTitle(QString Text)
     return Text;
 }
 
+// The channel count the program takes from the descriptor the card gave: the
+// program's own rule, applied to the buffer as the program holds it.
 int ChannelsFrom(const QByteArray &Descriptor)
 {
-    const char Digit = Descriptor.size() > 9 ? Descriptor.at(9) : '\0';
-    switch (Digit) {
-    case '2': return 2;
-    case '8': return 8;
-    case '6': return 16;
-    default: return 4;
-    }
+    char DeviceDescriptor[DeviceDescriptorSize] = {};
+    std::memcpy(DeviceDescriptor, Descriptor.constData(),
+                size_t(qMin(Descriptor.size(), qsizetype(DeviceDescriptorSize))));
+    return DescriptorChannels(DeviceDescriptor);
 }
 
 // The volts DataIn must have stored for channel j, sample k, when reads of
