@@ -20,10 +20,6 @@ int BoundedLength(int StringLength, int BufferSize)
     return StringLength < BufferSize ? StringLength : BufferSize;
 }
 
-// The descriptor's channel digit is its tenth character; everything after it is
-// dropped so that no caller ever sees more.
-constexpr int DescriptorTextLength = 10;
-
 } // namespace
 
 // Each operation below runs its own open-use-close sequence. A refused service

@@ -6,6 +6,10 @@ constexpr int DeviceDescriptorSize = 64;
 constexpr int UserInformationSize = 500;
 constexpr int DeviceInformationSize = 2048;
 
+// Characters of the model descriptor that count: its tenth is the channel-count digit,
+// and anything after it is cut off.
+constexpr int DescriptorTextLength = 10;
+
 // The card every operation of the program uses.
 extern int DeviceNumber;
 

@@ -149,7 +149,7 @@ void Widget::updateTime()
     }
 
     // The tenth character of the model descriptor is the channel-count digit.
-    DeviceDescriptor[10] = '\0';
+    DeviceDescriptor[DescriptorTextLength] = '\0';
     ChannalNumber = DescriptorChannels(DeviceDescriptor);
     for (int i = 0; i < ChannalNumber; ++i)
         GainIndexArray[i] = GainIndexAllCH;
