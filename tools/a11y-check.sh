@@ -9,8 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh a11y
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORX_BUILD_TESTS=ON >/dev/null
-cmake --build build --parallel "$(nproc)" --target ORX-TK orx_simulator >/dev/null
+# The tree in build/ (preset "default" in CMakePresets.json).
+cmake --preset default >/dev/null
+cmake --build --preset default --parallel "$(nproc)" --target ORX-TK orx_simulator >/dev/null
 # -a: a free display number, so that several checks can run side by side.
 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
     dbus-run-session -- timeout 300 /usr/bin/python3 tests/ui/atspi_check.py "$PWD/build/app/ORX-TK" "$PWD/build/driver"
