@@ -7,7 +7,9 @@
 namespace orxsim {
 
 // Writes "ORX simulator: <line>" and a newline to standard error in one call, so
-// that lines from several threads do not interleave.
+// that lines from several threads do not interleave. Whatever line holds, it stays
+// one line: newlines, other control characters and backslashes in it are written as
+// C escapes (\n, \x1b, \\; \u009b for a C1 control), bytes that are not UTF-8 as \xNN.
 void Warn(const std::string &line);
 
 } // namespace orxsim

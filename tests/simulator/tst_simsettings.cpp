@@ -63,6 +63,8 @@ private slots:
     void invalidSetting_data();
     void invalidSetting();
     void invalidSettingReportedOnce();
+    void warningStaysOnOneLine_data();
+    void warningStaysOnOneLine();
     void changesWaitUntilNoHandleIsOpen();
 };
 
@@ -239,6 +241,46 @@ void SimSettingsTest::invalidSettingReportedOnce()
     const QStringList lines = capture.lines();
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().contains("ORX_SIM_CHANNELS"));
+}
+
+void SimSettingsTest::warningStaysOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shown"); // how the value appears in the line
+
+    QTest::newRow("newline") << QByteArray("ORX_SIM_CHANNELS")
+                             << QByteArray("5\nORX simulator: ORX_SIM_CHANNELS=\"4\" is fine")
+                             << QStringLiteral("5\\nORX simulator: ORX_SIM_CHANNELS=\"4\" is fine");
+    QTest::newRow("carriage return") << QByteArray("ORX_SIM_REFUSE") << QByteArray("ORX_Stop\r")
+                                     << QStringLiteral("ORX_Stop\\r");
+    QTest::newRow("terminal control") << QByteArray("ORX_SIM_FAST") << QByteArray("\x1b[2J\x1b[31m\x9b")
+                                      << QStringLiteral("\\x1b[2J\\x1b[31m\\x9b");
+    QTest::newRow("C1 control in UTF-8") << QByteArray("ORX_SIM_CARDS") << QByteArray("1\xc2\x9b"
+                                                                                      "2J")
+                                         << QStringLiteral("1\\u009b2J");
+    QTest::newRow("backslash") << QByteArray("ORX_SIM_UNPLUG_AFTER") << QByteArray("a\\nb")
+                               << QStringLiteral("a\\\\nb");
+    QTest::newRow("file name") << QByteArray("ORX_SIM_MEMORY_FILE") << QByteArray("/nonexistent/a\nb\tc")
+                               << QStringLiteral("/nonexistent/a\\nb\\tc");
+}
+
+void SimSettingsTest::warningStaysOnOneLine()
+{
+    // A value can hold anything: the line that reports it must stay one line and must
+    // not carry control sequences a terminal would act on.
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shown);
+    Settings settings({{variable.constData(), value}});
+    StderrCapture capture;
+    QVERIFY(OpenCard().isOpen());
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QLatin1String("ORX simulator: ")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(shown), qPrintable(lines.first()));
+    for (const QChar c : lines.first())
+        QVERIFY2(c.category() != QChar::Other_Control, qPrintable(lines.first()));
 }
 
 void SimSettingsTest::changesWaitUntilNoHandleIsOpen()
