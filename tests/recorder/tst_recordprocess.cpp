@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,11 +37,11 @@ QProcessEnvironment Environment(const QList<QPair<QString, QString>> &Changes)
     return Env;
 }
 
-Run Record(const QStringList &Arguments, const QProcessEnvironment &Env)
+Run RunProgram(const QString &Program, const QStringList &Arguments, const QProcessEnvironment &Env)
 {
     QProcess Process;
     Process.setProcessEnvironment(Env);
-    Process.start(QStringLiteral(ORX_RECORD), Arguments);
+    Process.start(Program, Arguments);
     Run R;
     if (!Process.waitForFinished(60000))
         return R;
@@ -49,6 +50,11 @@ Run Record(const QStringList &Arguments, const QProcessEnvironment &Env)
     R.out = Process.readAllStandardOutput();
     R.err = Process.readAllStandardError();
     return R;
+}
+
+Run Record(const QStringList &Arguments, const QProcessEnvironment &Env)
+{
+    return RunProgram(QStringLiteral(ORX_RECORD), Arguments, Env);
 }
 
 QByteArray ReadFile(const QString &Path)
@@ -68,6 +74,8 @@ private slots:
     void interruptedRunLeavesNoRecording();
     void decimalPointUnderGermanLocale();
     void noDriver();
+    void progressOnlyOnTerminal_data();
+    void progressOnlyOnTerminal();
     void roundTripThroughReplay_data();
     void roundTripThroughReplay();
 };
@@ -156,6 +164,52 @@ void tst_RecordProcess::noDriver()
     QCOMPARE(R.status, 1);
     QVERIFY2(R.err.endsWith(": LoadDLLError\n") && R.err.count('\n') == 1, R.err.constData());
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_RecordProcess::progressOnlyOnTerminal_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("terminal, 1.5 s") << true << "1.5" << true;
+    QTest::newRow("terminal, 1 s") << true << "1" << false;
+    QTest::newRow("pipe, 1.5 s") << false << "1.5" << false;
+}
+
+void tst_RecordProcess::progressOnlyOnTerminal()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QString, seconds);
+    QFETCH(bool, shown);
+
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Path = Dir.filePath(QStringLiteral("rec.csv"));
+    const QStringList Arguments{"--seconds", seconds, "--rate", "4000", "--output", Path};
+    const QProcessEnvironment Env = Environment({{"ORX_SIM_FAST", "0"}});
+    Run R;
+    if (terminal) {
+        // script(1) runs the recorder on a pseudo-terminal and copies what it shows.
+        auto Quote = [](const QString &Text) { return "'" + QString(Text).replace("'", "'\\''") + "'"; };
+        QStringList Command{Quote(QStringLiteral(ORX_RECORD))};
+        for (const QString &Argument : Arguments)
+            Command << Quote(Argument);
+        R = RunProgram(QStringLiteral("script"), {"-qec", Command.join(' '), "/dev/null"}, Env);
+    } else {
+        R = RunProgram(QStringLiteral(ORX_RECORD), Arguments, Env);
+    }
+    QCOMPARE(R.status, 0);
+    const QByteArray Shown = terminal ? R.out : R.err;
+    if (shown) {
+        // Elapsed seconds as the clock gives them, then the expected time.
+        const QRegularExpression Line(QStringLiteral("^\rorx-record: sampling 4 channels of card 0: [01]\\.[0-9] of 1\\.5 s "));
+        QVERIFY2(Line.match(QString::fromLatin1(Shown)).hasMatch(), Shown.constData());
+        // Cleared at the end, for whatever the shell prints next.
+        QVERIFY2(Shown.endsWith("\r\x1b[K"), Shown.constData());
+    } else {
+        QCOMPARE(Shown, QByteArray());
+    }
+    QVERIFY(QFile::exists(Path));
 }
 
 void tst_RecordProcess::roundTripThroughReplay_data()
