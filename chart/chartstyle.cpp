@@ -19,30 +19,31 @@ namespace {
 // the colours before them and from white. Qt's default theme has five line colours, so
 // from the sixth channel on two lines shared one. The first five are taken in the order
 // of the default theme's hues (blue, green, orange, purple, red), so that cards with few
-// channels look as they always did; from eight channels on the set is the palette's own.
+// channels look much as they did; from five channels on the set is the palette's own.
 constexpr QRgb ChannelColors[ChannelColorCount] = {
-    0x00acc6,
-    0x018700,
-    0xe6a500,
-    0x8c3bff,
-    0xd60000,
-    0xff7ed1,
-    0x6b004f,
-    0x573b00,
-    0x005659,
-    0x15e18c,
-    0x0000dd,
-    0xa17569,
-    0xbcb6ff,
-    0xbf03b8,
-    0x645472,
-    0x790000,
+    0x00acc6, // CH1 cyan
+    0x018700, // CH2 green
+    0xe6a500, // CH3 amber
+    0x8c3bff, // CH4 violet
+    0xd60000, // CH5 red
+    0xff7ed1, // CH6 pink
+    0x6b004f, // CH7 plum
+    0x573b00, // CH8 brown
+    0x005659, // CH9 teal
+    0x15e18c, // CH10 mint
+    0x0000dd, // CH11 blue
+    0xa17569, // CH12 taupe
+    0xbcb6ff, // CH13 lavender
+    0xbf03b8, // CH14 magenta
+    0x645472, // CH15 grey violet
+    0x790000, // CH16 maroon
 };
 
 // Qt keeps a legend at the top on one row and elides the names that do not fit. The
 // 800-pixel chart has room for eight names at the default font; with sixteen, every
-// name would be cut to "C…". Only then does the legend get a smaller font, the largest
-// at which all sixteen names fit.
+// name would be cut to "C…". Only then does the legend get a smaller font: 10 pixels,
+// at which all sixteen fit in DejaVu Sans, one of the widest default fonts (at 11 the
+// last seven are cut).
 constexpr int ChannelsAtDefaultLegendFont = 8;
 constexpr int CrowdedLegendPixelSize = 10;
 
