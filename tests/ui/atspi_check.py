@@ -18,6 +18,7 @@ import pyatspi
 ROW = ["OpenDevice", "DataAcquisition", "GetDeviceInformation", "SetUserInformation", "ResetDevice"]
 INITIAL_TITLE = "ORX采集卡Qt例程"
 CHANNELS = 16
+TAB_KEYSYM = 0xFF09  # XK_Tab
 FAILURES = []
 CHECKS = [0]
 
@@ -70,9 +71,9 @@ def focused(nodes):
     return [n.name for n in nodes if n.getState().contains(pyatspi.STATE_FOCUSED)]
 
 
-def press_key(keysym_name):
-    keysym = {"Tab": 0xFF09}[keysym_name]
-    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+def press_tab():
+    """A Tab key press and release, sent to the display as a keyboard would send it."""
+    pyatspi.Registry.generateKeyboardEvent(TAB_KEYSYM, None, pyatspi.KEY_SYM)
 
 
 def main():
@@ -140,7 +141,7 @@ def run(proc):
     reached = []
     previous = ROW[0]
     for _ in ROW:
-        press_key("Tab")
+        press_tab()
         previous = wait_for("focus to leave " + previous,
                             lambda: next((f for f in focused(buttons) if f != previous), None), 5)
         if previous is None:
