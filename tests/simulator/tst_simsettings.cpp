@@ -263,6 +263,8 @@ void SimSettingsTest::warningStaysOnOneLine_data()
                                << QStringLiteral("a\\\\nb");
     QTest::newRow("file name") << QByteArray("ORX_SIM_MEMORY_FILE") << QByteArray("/nonexistent/a\nb\tc")
                                << QStringLiteral("/nonexistent/a\\nb\\tc");
+    QTest::newRow("recording's file name") << QByteArray("ORX_SIM_REPLAY") << QByteArray("/nonexistent/rec\n.csv")
+                                           << QStringLiteral("/nonexistent/rec\\n.csv");
 }
 
 void SimSettingsTest::warningStaysOnOneLine()
