@@ -152,13 +152,14 @@ def run(proc):
     # An acquisition renames and redescribes the chart.
     acquire = buttons[ROW.index("DataAcquisition")]
     acquire.queryAction().doAction(0)
-    drawn = wait_for("the chart to show the card",
-                     lambda: chart.name if chart.name.endswith("采集卡波形图") else None)
-    check(drawn == "ORX-SIM-16采集卡波形图", "the chart is named %r after an acquisition" % drawn)
-    check(chart.description.startswith("%d channels (CH1 to CH%d). Time 0 to 0.1 s. Voltage " % (CHANNELS, CHANNELS)),
-          "the drawn chart is described as %r" % chart.description)
-    check("64000" in label.name, "the label reads %r" % label.name)
-    check(acquire.name == "Stop", "the acquisition button reads %r while running" % acquire.name)
+    # Waited for as a whole: the label is set just after the chart, in the same cycle.
+    drawn = wait_for("the chart and the label to show the card",
+                     lambda: chart.name.endswith("采集卡波形图") and "64000" in label.name)
+    if drawn:
+        check(chart.name == "ORX-SIM-16采集卡波形图", "the chart is named %r after an acquisition" % chart.name)
+        expected = "%d channels (CH1 to CH%d). Time 0 to 0.1 s. Voltage " % (CHANNELS, CHANNELS)
+        check(chart.description.startswith(expected), "the drawn chart is described as %r" % chart.description)
+        check(acquire.name == "Stop", "the acquisition button reads %r while running" % acquire.name)
     acquire.queryAction().doAction(0)
 
 
