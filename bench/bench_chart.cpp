@@ -1,24 +1,33 @@
-// What a redraw of the chart costs (DataChart), against the same steps written the
-// obvious way and against a chart that keeps its series and axes and only replaces
-// their points; where DataChart's time goes; and what painting the result costs.
+// What a redraw of the chart costs the user (DataChart, then the layout and every paint
+// until the event loop is idle, with data that change every call), against a chart that
+// keeps its series and axes and only replaces their points, and against the same steps
+// in their plain order and written the obvious way; where DataChart's time goes; and
+// what one antialiased frame of the view costs.
 #include "acquisition.h"
 #include "benchsupport.h"
 #include "cardtext.h"
 #include "chart.h"
+#include "chartstyle.h"
 #include "deviceinfo.h"
+#include "plainorderchart.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
-#include <QImage>
+#include <QEventLoop>
+#include <QGraphicsLayout>
+#include <QGraphicsObject>
+#include <QLegend>
 #include <QLineSeries>
-#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,12 +40,74 @@ const int SampleRate = 64000;
 const double TimeLength = 0.1;
 char Descriptor[DeviceDescriptorSize] = "BENCHCARD6";
 
-// A waveform per channel, so that the axes are fitted to real data.
-void FillStore()
+// A waveform per channel, so that the axes are fitted to real data, moved on by each
+// call as a running acquisition moves on: every redraw gets new points and new ranges.
+void FillStore(int Call)
 {
+    const double Phase = 0.37 * Call;
+    const double Level = 0.01 * (Call % 7);
     for (int j = 0; j < VoltageChannels; ++j)
         for (int i = 0; i < 6400; ++i)
-            Voltage[j][i] = (0.3 + 0.25 * j) * std::sin(2 * M_PI * (j + 1) * i / 6400.0);
+            Voltage[j][i] = (0.3 + 0.25 * j) * std::sin(2 * M_PI * (j + 1) * i / 6400.0 + Phase) + Level;
+}
+
+// Counts every event the application delivers, and the paints of one widget.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QWidget *painted)
+        : painted(painted)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    EventCounter(const EventCounter &) = delete;
+    EventCounter &operator=(const EventCounter &) = delete;
+
+    long long events = 0;
+    long long paints = 0;
+    QObject *ignored = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == ignored)
+            return false;
+        ++events;
+        if (watched == painted && event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *painted;
+};
+
+// Runs work from inside an event loop, as the program's timer runs a cycle, and returns
+// once that loop has nothing left to do: the deferred deletions (which a loop runs only
+// when control comes back to it), the chart's layout, the scene's updates and every
+// paint they ask for. The loop counts as idle when two passes delivered no event.
+void InEventLoopUntilIdle(EventCounter &counter, const std::function<void()> &work)
+{
+    QEventLoop loop;
+    QTimer idle;
+    idle.setInterval(0);
+    counter.ignored = &idle;
+    long long seen = 0;
+    int quietPasses = 0;
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        quietPasses = counter.events == seen ? quietPasses + 1 : 0;
+        seen = counter.events;
+        if (quietPasses == 2)
+            loop.quit();
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        work();
+        seen = counter.events;
+        idle.start();
+    });
+    loop.exec();
+    counter.ignored = nullptr;
 }
 
 // The window's chart view as the program builds it.
@@ -49,17 +120,6 @@ std::unique_ptr<QChartView> MakeView()
     view->show();
     QCoreApplication::processEvents();
     return view;
-}
-
-// Between cycles the program returns to the event loop: deferred deletions run,
-// the chart lays itself out and the window paints. Done untimed between iterations,
-// so that every redraw starts from the state the program is in.
-void SettleUntimed(benchmark::State &state)
-{
-    state.PauseTiming();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
 }
 
 // The shared decimation step: the first step that divides Counter and leaves at
@@ -113,15 +173,21 @@ int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int Ch
     return 1;
 }
 
-// One redraw after another through Redraw (DataChart, or the obvious way of it).
+// One redraw after another through Redraw (DataChart, the plain order or the obvious
+// way), each timed with everything the event loop then does until it is idle. The
+// new data for each call are written untimed, as the acquisition writes them.
 void BM_Redraw(benchmark::State &state, decltype(&DataChart) Redraw, int Channels)
 {
     auto view = MakeView();
+    EventCounter counter(view->viewport());
+    int Call = 0;
     for (auto _ : state) {
-        Redraw(view.get(), SampleRate, TimeLength, Channels, Descriptor);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SettleUntimed(state);
+        state.PauseTiming();
+        FillStore(++Call);
+        state.ResumeTiming();
+        InEventLoopUntilIdle(counter, [&] { Redraw(view.get(), SampleRate, TimeLength, Channels, Descriptor); });
     }
+    state.counters["paints_per_call"] = double(counter.paints) / double(state.iterations());
 }
 
 // Every series' points replaced in one step, decimated as DataChart does.
@@ -141,123 +207,166 @@ void ReplacePoints(const QList<QLineSeries *> &seriesArray, int Channels, int Co
 void BM_KeepAndReplace(benchmark::State &state, int Channels)
 {
     auto view = MakeView();
-    DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    EventCounter counter(view->viewport());
+    FillStore(0);
+    InEventLoopUntilIdle(counter, [&] { DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor); });
+    counter.paints = 0;
     QList<QLineSeries *> seriesArray;
     for (QAbstractSeries *series : view->chart()->series())
         seriesArray.append(static_cast<QLineSeries *>(series));
     const int Counter = int(SampleRate * TimeLength);
+    int Call = 0;
     for (auto _ : state) {
-        ReplacePoints(seriesArray, Channels, Counter);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SettleUntimed(state);
+        state.PauseTiming();
+        FillStore(++Call);
+        state.ResumeTiming();
+        InEventLoopUntilIdle(counter, [&] { ReplacePoints(seriesArray, Channels, Counter); });
     }
+    state.counters["paints_per_call"] = double(counter.paints) / double(state.iterations());
 }
 
-// DataChart's steps one by one, each with its own stopwatch, to show where the
-// time goes. Kept step for step like chart/chart.cpp; the summary compares its
-// total with DataChart's own figure.
+// DataChart's steps one by one, each with its own stopwatch, to show where the time
+// goes; the last step is everything the event loop then does until it is idle. Kept
+// step for step like chart/chart.cpp (for data with finite bounds); the summary
+// compares its total with DataChart's own figure.
 enum Step {
     Title,
     RemoveSeries,
     CreateSeries,
-    FillPoints,
+    FillCorners,
     AddSeries,
     DefaultAxes,
     SwapBottomAxis,
     VerticalTitle,
-    DeferredDeletes,
+    StyleAndDescribe,
+    DeleteDrawings,
+    Layout,
+    FillPoints,
+    UntilIdle,
     StepCount
 };
-const char *const StepNames[StepCount] = {"title", "remove_series", "create_series", "fill_points", "add_series",
-                                          "default_axes", "swap_bottom_axis", "vertical_title", "deferred_deletes"};
+const char *const StepNames[StepCount] = {"title", "remove_series", "create_series", "fill_corners",
+                                          "add_series", "default_axes", "swap_bottom_axis",
+                                          "vertical_title", "style_and_describe", "delete_drawings", "layout", "fill_points", "until_idle"};
+
+void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>> &objects)
+{
+    for (QGraphicsItem *child : item->childItems()) {
+        if (QGraphicsObject *object = child->toGraphicsObject())
+            objects.append(object);
+        CollectGraphicsObjects(child, objects);
+    }
+}
+
+// The two corners DataChart hands each series first.
+QList<QPointF> Corners(const QList<QPointF> &points)
+{
+    if (points.isEmpty())
+        return {};
+    QPointF Min = points.first();
+    QPointF Max = Min;
+    for (const QPointF &point : points) {
+        Min = QPointF(qMin(Min.x(), point.x()), qMin(Min.y(), point.y()));
+        Max = QPointF(qMax(Max.x(), point.x()), qMax(Max.y(), point.y()));
+    }
+    return {Max, Min};
+}
 
 void BM_Steps(benchmark::State &state, int Channels)
 {
     auto view = MakeView();
+    EventCounter counter(view->viewport());
     double Spent[StepCount] = {};
     const int Counter = int(SampleRate * TimeLength);
+    int Call = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        FillStore(++Call);
+        state.ResumeTiming();
         Clock::time_point Mark = Clock::now();
         auto Lap = [&](Step step) {
             const Clock::time_point Now = Clock::now();
             Spent[step] += std::chrono::duration<double, std::micro>(Now - Mark).count();
             Mark = Now;
         };
-        QChart *chart = view->chart();
-        chart->setTitle(CardText(Descriptor, DeviceDescriptorSize) + QStringLiteral("采集卡波形图"));
-        Lap(Title);
-        chart->removeAllSeries();
-        Lap(RemoveSeries);
-        QList<QLineSeries *> seriesArray;
-        seriesArray.reserve(Channels);
-        for (int i = 0; i < Channels; ++i) {
-            QLineSeries *series = new QLineSeries;
-            series->setName(QStringLiteral("CH%1").arg(i + 1));
-            seriesArray.append(series);
-        }
-        Lap(CreateSeries);
-        ReplacePoints(seriesArray, Channels, Counter);
-        Lap(FillPoints);
-        for (QLineSeries *series : seriesArray)
-            chart->addSeries(series);
-        Lap(AddSeries);
-        chart->createDefaultAxes();
-        Lap(DefaultAxes);
-        for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
-            chart->removeAxis(axis);
-            delete axis;
-        }
-        QValueAxis *axisX = new QValueAxis;
-        axisX->setRange(0, TimeLength);
-        axisX->setTitleText(QStringLiteral("Time"));
-        chart->addAxis(axisX, Qt::AlignBottom);
-        Lap(SwapBottomAxis);
-        for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
-            axis->setTitleText(QStringLiteral("Voltage"));
-        Lap(VerticalTitle);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Lap(DeferredDeletes);
-        SettleUntimed(state);
+        InEventLoopUntilIdle(counter, [&] {
+            QChart *chart = view->chart();
+            chart->setTitle(TitleHtml(CardText(Descriptor, DeviceDescriptorSize) + QStringLiteral("采集卡波形图")));
+            Lap(Title);
+            chart->removeAllSeries();
+            Lap(RemoveSeries);
+            QList<QLineSeries *> seriesArray;
+            seriesArray.reserve(Channels);
+            for (int i = 0; i < Channels; ++i) {
+                QLineSeries *series = new QLineSeries;
+                series->setName(QStringLiteral("CH%1").arg(i + 1));
+                seriesArray.append(series);
+            }
+            Lap(CreateSeries);
+            int interval = 1;
+            const int PointsMumber = PointCount(Counter, interval);
+            QList<QList<QPointF>> pointsArray;
+            for (int i = 0; i < Channels; ++i) {
+                QList<QPointF> points(PointsMumber);
+                for (int j = 0; j < PointsMumber; ++j)
+                    points[j] = QPointF(j, Voltage[i][j * interval]);
+                seriesArray[i]->replace(Corners(points));
+                pointsArray.append(points);
+            }
+            Lap(FillCorners);
+            for (QLineSeries *series : seriesArray)
+                chart->addSeries(series);
+            Lap(AddSeries);
+            chart->createDefaultAxes();
+            Lap(DefaultAxes);
+            for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
+                chart->removeAxis(axis);
+                delete axis;
+            }
+            QValueAxis *axisX = new QValueAxis;
+            axisX->setRange(0, TimeLength);
+            axisX->setTitleText(QStringLiteral("Time"));
+            chart->addAxis(axisX, Qt::AlignBottom);
+            Lap(SwapBottomAxis);
+            for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
+                axis->setTitleText(QStringLiteral("Voltage"));
+            Lap(VerticalTitle);
+            StyleChannels(chart);
+            DescribeChart(view.get());
+            Lap(StyleAndDescribe);
+            QList<QPointer<QGraphicsObject>> drawings;
+            CollectGraphicsObjects(chart, drawings);
+            for (const QPointer<QGraphicsObject> &drawing : drawings) {
+                if (drawing)
+                    QCoreApplication::sendPostedEvents(drawing, QEvent::DeferredDelete);
+            }
+            Lap(DeleteDrawings);
+            chart->layout()->activate();
+            chart->legend()->layout()->activate();
+            Lap(Layout);
+            for (int i = 0; i < Channels; ++i)
+                seriesArray[i]->replace(pointsArray[i]);
+            Lap(FillPoints);
+        });
+        Lap(UntilIdle);
     }
     for (int step = 0; step < StepCount; ++step)
         state.counters[std::string("us_") + StepNames[step]] = Spent[step] / double(state.iterations());
 }
 
-// One frame of the chart view after a 16-channel redraw, rendered into an image that
-// is reused from frame to frame. The redraw and the layout it triggers run untimed.
-void BM_Paint(benchmark::State &state, int Channels)
+// One frame as the view draws it on screen (its paint event, antialiased as the window
+// asks), after a redraw with new data and the event loop's work, both untimed.
+void BM_Frame(benchmark::State &state, int Channels)
 {
     auto view = MakeView();
-    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    EventCounter counter(view->viewport());
+    int Call = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        FillStore(++Call);
+        InEventLoopUntilIdle(counter, [&] { DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor); });
         state.ResumeTiming();
-        QPainter painter(&image);
-        view->render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-}
-
-// The same frame painted again without a redraw in between: what a repaint of an
-// unchanged chart costs.
-void BM_Repaint(benchmark::State &state, int Channels)
-{
-    auto view = MakeView();
-    DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        view->render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
+        view->viewport()->repaint();
     }
 }
 
@@ -269,43 +378,48 @@ std::string Name(const char *what, int Channels)
 void Register()
 {
     for (int Channels : {4, 16}) {
-        for (auto *b : {benchmark::RegisterBenchmark(Name("DataChart", Channels).c_str(), BM_Redraw, &DataChart, Channels),
-                        benchmark::RegisterBenchmark(Name("obvious", Channels).c_str(), BM_Redraw, &ObviousDataChart, Channels),
-                        benchmark::RegisterBenchmark(Name("keep_and_replace", Channels).c_str(), BM_KeepAndReplace, Channels),
-                        benchmark::RegisterBenchmark(Name("steps", Channels).c_str(), BM_Steps, Channels)})
-            b->UseRealTime()->Unit(benchmark::kMicrosecond);
+        for (auto *b :
+             {benchmark::RegisterBenchmark(Name("DataChart", Channels).c_str(), BM_Redraw, &DataChart, Channels),
+              benchmark::RegisterBenchmark(Name("keep_and_replace", Channels).c_str(), BM_KeepAndReplace, Channels),
+              benchmark::RegisterBenchmark(Name("plain_order", Channels).c_str(), BM_Redraw, &PlainOrderDataChart,
+                                           Channels),
+              benchmark::RegisterBenchmark(Name("obvious", Channels).c_str(), BM_Redraw, &ObviousDataChart, Channels),
+              benchmark::RegisterBenchmark(Name("steps", Channels).c_str(), BM_Steps, Channels),
+              benchmark::RegisterBenchmark(Name("frame", Channels).c_str(), BM_Frame, Channels)})
+            b->UseRealTime()->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark(Name("paint_after_redraw", 16).c_str(), BM_Paint, 16)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(Name("repaint_unchanged", 16).c_str(), BM_Repaint, 16)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
 }
 
 void Summary(const Figures &f)
 {
-    PrintSummaryHeader("Redraw: DataChart against the obvious way and against keeping the series");
+    PrintSummaryHeader("Redraw with layout and paints until idle: DataChart against keeping the series");
     for (int Channels : {4, 16}) {
-        const double Ours = f.realTime(Name("DataChart", Channels), benchmark::kMicrosecond);
-        const double Obvious = f.realTime(Name("obvious", Channels), benchmark::kMicrosecond);
-        const double Keep = f.realTime(Name("keep_and_replace", Channels), benchmark::kMicrosecond);
-        const double Steps = f.realTime(Name("steps", Channels), benchmark::kMicrosecond);
+        const double Ours = f.realTime(Name("DataChart", Channels), benchmark::kMillisecond);
+        const double Keep = f.realTime(Name("keep_and_replace", Channels), benchmark::kMillisecond);
+        const double Plain = f.realTime(Name("plain_order", Channels), benchmark::kMillisecond);
+        const double Obvious = f.realTime(Name("obvious", Channels), benchmark::kMillisecond);
+        const double Steps = f.realTime(Name("steps", Channels), benchmark::kMillisecond);
         std::printf(" %d channels\n", Channels);
-        PrintFigure("DataChart", Ours, "us");
-        PrintFigure("obvious way (append, bottom axis not deleted)", Obvious, "us");
-        PrintFigure("keep series and axes, replace points", Keep, "us");
-        PrintRatio("DataChart / obvious way", Ours, Obvious);
+        PrintFigure("DataChart", Ours, "ms");
+        PrintFigure("keep series and axes, replace points", Keep, "ms");
+        PrintFigure("the same steps in their plain order", Plain, "ms");
+        PrintFigure("obvious way (append, bottom axis not deleted)", Obvious, "ms");
         PrintRatio("DataChart / keep-and-replace", Ours, Keep);
+        PrintRatio("plain order / keep-and-replace", Plain, Keep);
+        PrintRatio("DataChart / plain order", Ours, Plain);
+        PrintRatio("DataChart / obvious way", Ours, Obvious);
         PrintRatio("step-by-step copy / DataChart", Steps, Ours);
+        PrintFigure("paints per DataChart call", f.counter(Name("DataChart", Channels), "paints_per_call"), "");
+        PrintFigure("paints per plain-order call", f.counter(Name("plain_order", Channels), "paints_per_call"), "");
+        PrintFigure("paints per keep-and-replace call", f.counter(Name("keep_and_replace", Channels), "paints_per_call"),
+                    "");
         for (int step = 0; step < StepCount; ++step) {
             const double Us = f.counter(Name("steps", Channels), std::string("us_") + StepNames[step]);
-            PrintFigure(std::string("  step ") + StepNames[step], Us, "us");
+            PrintFigure(std::string("  step ") + StepNames[step], Us / 1000, "ms");
         }
+        PrintFigure("one antialiased frame of the view", f.realTime(Name("frame", Channels), benchmark::kMillisecond),
+                    "ms");
     }
-    PrintSummaryHeader("Paint: 800x450 antialiased chart view into a reused image");
-    PrintFigure("frame after a 16-channel DataChart, ms", f.realTime(Name("paint_after_redraw", 16), benchmark::kMillisecond), "ms");
-    PrintFigure("frame of the unchanged chart, ms", f.realTime(Name("repaint_unchanged", 16), benchmark::kMillisecond), "ms");
 }
 
 } // namespace
@@ -316,7 +430,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    FillStore();
     Register();
     return RunBenchmarks(argc, argv, Summary);
 }

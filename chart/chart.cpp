@@ -8,9 +8,13 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGraphicsLayout>
+#include <QGraphicsObject>
+#include <QLegend>
 #include <QLineSeries>
+#include <QPointer>
 #include <QValueAxis>
 
 QChart *InitialChart()
@@ -75,6 +79,17 @@ QList<QPointF> BoundingCorners(const QList<QPointF> &points)
         maxY = qMax(maxY, point.y());
     }
     return {QPointF(maxX, maxY), QPointF(minX, minY)};
+}
+
+// The chart's drawings (of series, axes, legend, labels), to find the ones Qt has
+// scheduled for deletion.
+void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>> &objects)
+{
+    for (QGraphicsItem *child : item->childItems()) {
+        if (QGraphicsObject *object = child->toGraphicsObject())
+            objects.append(object);
+        CollectGraphicsObjects(child, objects);
+    }
 }
 
 } // namespace
@@ -174,10 +189,22 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
     StyleChannels(chart);
     DescribeChart(view);
 
+    // Qt deletes the drawings of the removed series and axes only once the event loop
+    // runs again, after the view has painted the new chart, and the view then paints it
+    // a second time where they were. Deleting them now, before the chart is laid out,
+    // saves that second paint. Nothing else of the chart is waiting to be deleted.
+    QList<QPointer<QGraphicsObject>> drawings;
+    CollectGraphicsObjects(chart, drawings);
+    for (const QPointer<QGraphicsObject> &drawing : drawings) {
+        if (drawing)
+            QCoreApplication::sendPostedEvents(drawing, QEvent::DeferredDelete);
+    }
+
     // Anything else that changes the chart's titles, axes, legend or pens belongs above
     // this line, so that the lines are not computed again.
     if (BoundsFinite) {
         chart->layout()->activate();
+        chart->legend()->layout()->activate();
         for (int i = 0; i < ChannalNumber; ++i)
             seriesArray[i]->replace(pointsArray[i]);
     }

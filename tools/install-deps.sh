@@ -18,7 +18,9 @@ for role in "$@"; do
         run) ;;
         # locales: the sources the recorder's decimal-point test compiles de_DE.UTF-8 from.
         test) packages+=(desktop-file-utils locales) ;;
-        bench) packages+=(libbenchmark-dev) ;;
+        # The whole-program comparison runs the window on a virtual display and
+        # clicks its button there.
+        bench) packages+=(libbenchmark-dev xvfb xauth xdotool) ;;
         sanitize) packages+=(clang libclang-rt-14-dev) ;;
         # Both checks take the tracked files from git.
         lint) packages+=(clang-format clang-tidy git) ;;
