@@ -115,7 +115,9 @@ std::unique_ptr<QChartView> MakeView()
 {
     auto view = std::make_unique<QChartView>();
     view->setFixedSize(800, 450);
+    QChart *defaultChart = view->chart();
     view->setChart(InitialChart());
+    delete defaultChart;
     view->setRenderHint(QPainter::Antialiasing);
     view->show();
     QCoreApplication::processEvents();
