@@ -103,8 +103,16 @@ void PlugIn(Driver &d)
     std::fill(std::begin(d.calls), std::end(d.calls), 0L);
     if (!d.config.memoryFile.empty()) {
         std::string problem;
-        if (!LoadMemoryFile(d.config.memoryFile, MaxCards, d.memory, problem))
+        const MemoryFile state = LoadMemoryFile(d.config.memoryFile, MaxCards, d.memory, problem);
+        if (state == MemoryFile::Unusable) {
+            // Never written to either: until the setting changes, the memory lives as
+            // long as the process.
+            Warn("memory file \"" + d.config.memoryFile + "\" " + problem
+                 + "; it is left alone and the card memory lasts only as long as the process");
+            d.config.memoryFile.clear();
+        } else if (state != MemoryFile::Loaded) {
             Warn("memory file \"" + d.config.memoryFile + "\" " + problem + "; the card memory starts empty");
+        }
     }
 }
 

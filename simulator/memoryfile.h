@@ -1,10 +1,15 @@
 // The simulated cards' non-volatile memory, kept in one file so that the user
 // information written by one run of the program is there for the next.
 //
-// Format (text header, length-prefixed bytes, so any text survives unchanged):
-//   ORX simulated card memory 1\n
-//   card <index> <length> <fnv1a-32 in hex>\n<length bytes>\n     (once per card with text)
-// Anything else, a wrong checksum included, makes the whole file "damaged".
+// Format (text header, length-prefixed bytes, so any text survives unchanged, and a
+// checksum over everything before it, so that damage anywhere is noticed):
+//   ORX simulated card memory 2\n
+//   card <index> <length>\n<length bytes>\n     (once per card with text)
+//   end <fnv1a-32 of every byte above, 8 lower-case hex digits>\n
+//
+// The path is the user's, and so is what it names: only a regular file (or a symbolic
+// link to one, which is written through) is ever read or replaced; the replacement
+// keeps the file's mode and owner.
 #ifndef ORX_SIM_MEMORYFILE_H
 #define ORX_SIM_MEMORYFILE_H
 
@@ -16,15 +21,26 @@ namespace orxsim {
 // Bytes of user information a card keeps: the program's 500-byte buffer minus its NUL.
 constexpr std::size_t UserInformationCapacity = 499;
 
-// Fills `texts` (one per card index, `cards` entries) from `path`. A missing or
-// damaged file, a record for an index from `cards` on included, leaves every text
-// empty, returns false and says why in `problem`.
-bool LoadMemoryFile(const std::string &path, std::size_t cards, std::vector<std::string> &texts,
-                    std::string &problem);
+enum class MemoryFile {
+    Loaded,  // the texts come from the file
+    Missing, // nothing there yet; the first write creates it
+    Empty,   // a file of no bytes: nothing to lose, the first write replaces it
+    Damaged, // a card memory file that does not read back whole; renamed out of the way
+    Unusable // not a card memory file (a device, a pipe, a folder, someone's other file):
+             // left alone, and the card keeps its memory only while the process runs
+};
 
-// Replaces `path` atomically: the new content goes to a temporary file in the same
-// folder, is flushed to disk and renamed over the old one, so a crash leaves either
-// the old or the new memory, never a half-written file.
+// Fills `texts` (one per card index, `cards` entries) from `path`, or leaves every text
+// empty and says why in `problem` (anything but Loaded). A damaged file is kept for
+// inspection under a new name, given in `problem`, rather than overwritten later.
+MemoryFile LoadMemoryFile(const std::string &path, std::size_t cards, std::vector<std::string> &texts,
+                          std::string &problem);
+
+// Replaces the file `path` names atomically: the new content goes to a temporary file
+// in the same folder, is flushed to disk, given the old file's mode and owner and
+// renamed over it, so a crash leaves either the old or the new memory. Temporary files
+// that killed writers left behind are removed. Refuses anything but a regular file, and
+// a file the caller may not write.
 bool SaveMemoryFile(const std::string &path, const std::vector<std::string> &texts, std::string &problem);
 
 } // namespace orxsim

@@ -1,10 +1,15 @@
 // The simulated card's non-volatile memory: the user information survives a
 // reload of the card and a restart of the process through the memory file, which
-// is replaced atomically; a missing or damaged file means an empty memory and one
-// line on standard error.
+// is replaced atomically, keeping its mode and owner; a missing or damaged file means
+// an empty memory and one line on standard error, and whatever the path names that is
+// not a card memory file is left alone.
 #include "simtest.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace simtest;
 
@@ -66,8 +71,13 @@ private slots:
     void survivesRestart();
     void writeIsAtomic();
     void eachCardKeepsItsText();
-    void damagedFile_data();
-    void damagedFile();
+    void everyFlipAndCutIsDetected();
+    void damagedFileIsKeptAndMemoryStartsAfresh();
+    void onlyRegularFilesAreTouched_data();
+    void onlyRegularFilesAreTouched();
+    void linkIsWrittenThrough();
+    void modeAndOwnerAreKept();
+    void leftoversOfKilledWritersAreRemoved();
     void missingFile();
     void unwritableFile();
 
@@ -138,56 +148,209 @@ void SimMemoryTest::eachCardKeepsItsText()
     QCOMPARE(UserInformationOf(right.handle()), QByteArray("right card"));
 }
 
-void SimMemoryTest::damagedFile_data()
+void SimMemoryTest::everyFlipAndCutIsDetected()
 {
-    QTest::addColumn<QByteArray>("damage");
+    // Two cards, so that damage can move a text from one card to another or drop one.
+    const QString path = dir.filePath(QStringLiteral("intact.mem"));
+    QVERIFY(StoreThroughCard(path, "left card", 0, "2"));
+    QVERIFY(StoreThroughCard(path, "right card", 1, "2"));
+    const QByteArray intact = ReadFile(path);
+    QVERIFY(!intact.isEmpty());
 
-    QTest::newRow("garbage") << QByteArray("garbage");
-    QTest::newRow("empty file") << QByteArray("empty");
-    QTest::newRow("header cut short") << QByteArray("header");
-    QTest::newRow("text cut short") << QByteArray("cut");
-    QTest::newRow("byte of the text changed") << QByteArray("flip");
-    QTest::newRow("length beyond the memory") << QByteArray("long");
-    QTest::newRow("card number out of range") << QByteArray("index");
+    QList<QByteArray> damaged;
+    for (qsizetype bit = 0; bit < intact.size() * 8; ++bit) {
+        QByteArray flipped = intact;
+        flipped[bit / 8] = char(flipped[bit / 8] ^ (1 << (bit % 8)));
+        damaged << flipped;
+    }
+    for (qsizetype length = 1; length < intact.size(); ++length)
+        damaged << intact.left(length);
+
+    int undetected = 0;
+    QString first;
+    for (qsizetype i = 0; i < damaged.size(); ++i) {
+        // A file of its own for each case: the card rereads its memory when the setting changes.
+        const QString file = dir.filePath(QStringLiteral("damage-%1.mem").arg(i));
+        QVERIFY(WriteFile(file, damaged[i]));
+        Settings settings({{"ORX_SIM_MEMORY_FILE", file.toUtf8()}, {"ORX_SIM_CARDS", "2"}});
+        StderrCapture capture;
+        QByteArray texts;
+        {
+            OpenCard left(0), right(1);
+            texts = UserInformationOf(left.handle()) + " / " + UserInformationOf(right.handle());
+        }
+        const QStringList lines = capture.lines();
+        // Detected: nothing of it believed, one line about it, and the bytes kept, where
+        // they were or under a new name, never overwritten.
+        const QByteArray kept = QFileInfo::exists(file) ? ReadFile(file) : ReadFile(file + ".damaged");
+        const bool detected = texts == "(none written) / (none written)" && lines.size() == 1
+                              && lines.first().contains(file) && kept == damaged[i];
+        if (!detected && undetected++ == 0)
+            first = QStringLiteral("case %1 (%2): %3; %4").arg(i).arg(i < intact.size() * 8 ? "flip" : "cut").arg(QString::fromUtf8(texts), lines.join(QLatin1String(" | ")));
+    }
+    QVERIFY2(undetected == 0,
+             qPrintable(QStringLiteral("%1 of %2 undetected; first %3").arg(undetected).arg(damaged.size()).arg(first)));
 }
 
-void SimMemoryTest::damagedFile()
+void SimMemoryTest::damagedFileIsKeptAndMemoryStartsAfresh()
 {
-    QFETCH(QByteArray, damage);
-    const QString path = dir.filePath(QStringLiteral("damaged-%1.mem").arg(QString::fromLatin1(damage)));
+    const QString path = dir.filePath(QStringLiteral("damaged.mem"));
     QVERIFY(StoreThroughCard(path, "text before the damage"));
     QByteArray content = ReadFile(path);
-    QVERIFY(content.endsWith("text before the damage\n"));
-    const qsizetype headerEnd = content.indexOf('\n') + 1;
-
-    if (damage == "garbage")
-        content = "\x01\x02 not a memory file at all\n";
-    else if (damage == "empty")
-        content.clear();
-    else if (damage == "header")
-        content = content.left(headerEnd - 5);
-    else if (damage == "cut")
-        content.chop(6);
-    else if (damage == "flip")
-        content[content.size() - 4] = 'X';
-    else if (damage == "long")
-        content = content.left(headerEnd) + "card 0 600 00000000\n" + QByteArray(600, 'z') + "\n";
-    else if (damage == "index")
-        content.replace("card 0 ", "card 99 ");
+    content[content.indexOf("damage")] = 'X';
     QVERIFY(WriteFile(path, content));
+    // An earlier damaged file is not replaced either.
+    QVERIFY(WriteFile(path + ".damaged", "older damage"));
 
     Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
     StderrCapture capture;
     OpenCard card;
-    QVERIFY(card.isOpen());
     QCOMPARE(UserInformationOf(card.handle()), QByteArray("(none written)"));
     const QStringList lines = capture.lines();
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(path) && lines.first().contains("empty"), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains("damaged") && lines.first().contains(path + ".damaged.2"), qPrintable(lines.first()));
+    QCOMPARE(ReadFile(path + ".damaged.2"), content);
+    QCOMPARE(ReadFile(path + ".damaged"), QByteArray("older damage"));
 
-    // Writing again repairs the file.
     QCOMPARE(WriteUserInformation("after the damage", card.handle()), 1);
-    QVERIFY(ReadFile(path).endsWith("after the damage\n"));
+    QVERIFY(ReadFile(path).contains("after the damage"));
+    QCOMPARE(ReadFile(path + ".damaged.2"), content);
+}
+
+void SimMemoryTest::onlyRegularFilesAreTouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("character device") << "device";
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("someone else's file") << "other";
+    QTest::newRow("too large") << "large";
+    QTest::newRow("link to a named pipe") << "link to pipe";
+}
+
+void SimMemoryTest::onlyRegularFilesAreTouched()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString path = own.filePath(QStringLiteral("card.mem"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray notes = "# my notes, not a card memory\n";
+    if (kind == QLatin1String("device")) {
+        // A device node of our own, never the system's: /dev/null itself would be at stake.
+        if (mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(mkfifo(name.constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to pipe")) {
+        QCOMPARE(mkfifo(QFile::encodeName(own.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("pipe"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(own.path()).mkdir(QStringLiteral("card.mem")));
+    } else if (kind == QLatin1String("other")) {
+        QVERIFY(WriteFile(path, notes));
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(1) << 30));
+    }
+    struct stat before;
+    QCOMPARE(stat(name.constData(), &before), 0);
+
+    Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
+    StderrCapture capture;
+    {
+        // The open must not block on a pipe, nor act on a device.
+        OpenCard card;
+        QVERIFY(card.isOpen());
+        // The card works, with a memory that lasts as long as the process.
+        QCOMPARE(WriteUserInformation("kept in the process only", card.handle()), 1);
+        QCOMPARE(UserInformationOf(card.handle()), QByteArray("kept in the process only"));
+    }
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(path) && lines.first().contains("left alone"), qPrintable(lines.first()));
+
+    struct stat after;
+    QCOMPARE(stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_size, before.st_size);
+    if (kind == QLatin1String("other"))
+        QCOMPARE(ReadFile(path), notes);
+    if (kind == QLatin1String("link to pipe"))
+        QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QDir(own.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+             kind == QLatin1String("link to pipe") ? 2 : 1);
+}
+
+void SimMemoryTest::linkIsWrittenThrough()
+{
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    QVERIFY(QDir(own.path()).mkdir(QStringLiteral("real")));
+    const QString link = own.filePath(QStringLiteral("card.mem"));
+    const QString target = own.filePath(QStringLiteral("real/target.mem"));
+    QVERIFY(QFile::link(QStringLiteral("real/target.mem"), link)); // relative, as links often are
+
+    // A link to nothing yet: the first write creates its target.
+    QVERIFY(StoreThroughCard(link, "first text"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(ReadFile(target).contains("first text"));
+    QVERIFY(StoreThroughCard(link, "second text"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(ReadFile(target).contains("second text"));
+    QVERIFY(!ReadFile(target).contains("first text"));
+    QCOMPARE(QDir(own.filePath(QStringLiteral("real"))).entryList(QDir::Files), QStringList{"target.mem"});
+}
+
+void SimMemoryTest::modeAndOwnerAreKept()
+{
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString path = own.filePath(QStringLiteral("card.mem"));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(StoreThroughCard(path, "private text"));
+    QCOMPARE(chmod(name.constData(), 0600), 0);
+    struct stat before;
+    QCOMPARE(stat(name.constData(), &before), 0);
+    // Someone else's file, where we may hand it over (as root): the owner must stay theirs.
+    const bool root = geteuid() == 0;
+    if (root)
+        QCOMPARE(chown(name.constData(), 4321, 4321), 0);
+
+    QVERIFY(StoreThroughCard(path, "still private"));
+    struct stat after;
+    QCOMPARE(stat(name.constData(), &after), 0);
+    QVERIFY(ReadFile(path).contains("still private"));
+    QCOMPARE(after.st_mode & 07777, mode_t(0600));
+    QCOMPARE(after.st_uid, root ? uid_t(4321) : before.st_uid);
+    QCOMPARE(after.st_gid, root ? gid_t(4321) : before.st_gid);
+}
+
+void SimMemoryTest::leftoversOfKilledWritersAreRemoved()
+{
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString path = own.filePath(QStringLiteral("card.mem"));
+    // A writer that is gone and one that is still running, each with its temporary file.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    QVERIFY(gone.waitForStarted());
+    const qint64 gonePid = gone.processId(); // known only while it runs
+    QVERIFY(gone.waitForFinished());
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted());
+    const QString stale = path + ".tmp." + QString::number(gonePid);
+    const QString busy = path + ".tmp." + QString::number(running.processId());
+    QVERIFY(WriteFile(stale, "half written"));
+    QVERIFY(WriteFile(busy, "being written"));
+
+    QVERIFY(StoreThroughCard(path, "new text"));
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(busy));
+    running.kill();
+    running.waitForFinished();
 }
 
 void SimMemoryTest::missingFile()
