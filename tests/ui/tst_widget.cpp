@@ -27,6 +27,7 @@ private slots:
     void slotsInDeclarationOrder();
     void chartView();
     void initialChart();
+    void initialLabelShowsNothing();
     void timerConnectedNotStarted();
     void tabOrder();
     void accessibleTexts_data();
@@ -195,6 +196,19 @@ void TestWidget::initialChart()
     QCOMPARE(axisY->min(), -5.0);
     QCOMPARE(axisY->max(), 5.0);
     QCOMPARE(series->attachedAxes().size(), 2);
+}
+
+void TestWidget::initialLabelShowsNothing()
+{
+    // The form's text is markup for an empty paragraph: it must be read as such, not
+    // shown as the markup it is.
+    Widget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *label = w.findChild<QLabel *>(QStringLiteral("InfLabel"));
+    QLabel empty(&w);
+    empty.setGeometry(label->geometry());
+    QCOMPARE(label->grab().toImage(), empty.grab().toImage());
 }
 
 void TestWidget::timerConnectedNotStarted()
