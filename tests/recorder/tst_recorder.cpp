@@ -61,7 +61,7 @@ QByteArray ReadFile(const QString &Path)
 
 } // namespace
 
-class tst_Recorder : public QObject
+class TestRecorder : public QObject
 {
     Q_OBJECT
 
@@ -84,7 +84,7 @@ private:
     QTemporaryDir dir;
 };
 
-void tst_Recorder::initTestCase()
+void TestRecorder::initTestCase()
 {
     QVERIFY2(fake.isLoaded(), "the fake driver must come first on LD_LIBRARY_PATH");
     QVERIFY(dir.isValid());
@@ -92,7 +92,7 @@ void tst_Recorder::initTestCase()
     QCoreApplication::setApplicationVersion(QStringLiteral("0.0-test"));
 }
 
-void tst_Recorder::init()
+void TestRecorder::init()
 {
     fake.reset();
     QDir Folder(dir.path());
@@ -100,7 +100,7 @@ void tst_Recorder::init()
         Folder.remove(Name);
 }
 
-void tst_Recorder::recordsDeliveredValues_data()
+void TestRecorder::recordsDeliveredValues_data()
 {
     QTest::addColumn<QByteArray>("descriptor");
     QTest::addColumn<int>("channels");
@@ -118,7 +118,7 @@ void tst_Recorder::recordsDeliveredValues_data()
     QTest::newRow("short descriptor: four channels") << QByteArray("FAKE") << 4 << 64000 << "0.05" << 3200;
 }
 
-void tst_Recorder::recordsDeliveredValues()
+void TestRecorder::recordsDeliveredValues()
 {
     QFETCH(QByteArray, descriptor);
     QFETCH(int, channels);
@@ -174,7 +174,7 @@ void tst_Recorder::recordsDeliveredValues()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"rec.csv"});
 }
 
-void tst_Recorder::passesSettingsToCard()
+void TestRecorder::passesSettingsToCard()
 {
     fake.setDescriptor("FAKECARD-2");
     fake.setOpenResult(7);
@@ -204,7 +204,7 @@ void tst_Recorder::passesSettingsToCard()
     QCOMPARE(Csv.rows.size(), 1024);
 }
 
-void tst_Recorder::refusesBadArguments_data()
+void TestRecorder::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("mentions");
@@ -230,7 +230,7 @@ void tst_Recorder::refusesBadArguments_data()
     QTest::newRow("newline in a value") << QStringList{"--gain", "1\nx"} << "--gain";
 }
 
-void tst_Recorder::refusesBadArguments()
+void TestRecorder::refusesBadArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, mentions);
@@ -246,14 +246,14 @@ void tst_Recorder::refusesBadArguments()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void tst_Recorder::refusesUnwritableOutput_data()
+void TestRecorder::refusesUnwritableOutput_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("missing folder") << QStringLiteral("no-such-folder/rec.csv");
     QTest::newRow("a folder") << QStringLiteral(".");
 }
 
-void tst_Recorder::refusesUnwritableOutput()
+void TestRecorder::refusesUnwritableOutput()
 {
     QFETCH(QString, path);
     const QString Path = dir.filePath(path);
@@ -266,7 +266,7 @@ void tst_Recorder::refusesUnwritableOutput()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void tst_Recorder::reportsDriverFailure_data()
+void TestRecorder::reportsDriverFailure_data()
 {
     QTest::addColumn<QByteArray>("entryPoint");
     QTest::addColumn<int>("nth");
@@ -279,7 +279,7 @@ void tst_Recorder::reportsDriverFailure_data()
     QTest::newRow("a block read refused") << QByteArray("ORX_DataIn") << 3 << "DataInError";
 }
 
-void tst_Recorder::reportsDriverFailure()
+void TestRecorder::reportsDriverFailure()
 {
     QFETCH(QByteArray, entryPoint);
     QFETCH(int, nth);
@@ -302,7 +302,7 @@ void tst_Recorder::reportsDriverFailure()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"rec.csv"});
 }
 
-void tst_Recorder::helpAndVersion()
+void TestRecorder::helpAndVersion()
 {
     const Run Help = Record({"--help"});
     QCOMPARE(Help.status, RecordSucceeded);
@@ -314,5 +314,5 @@ void tst_Recorder::helpAndVersion()
     QCOMPARE(fake.calls(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(tst_Recorder)
+QTEST_GUILESS_MAIN(TestRecorder)
 #include "tst_recorder.moc"

@@ -65,7 +65,7 @@ QByteArray ReadFile(const QString &Path)
 
 } // namespace
 
-class tst_RecordProcess : public QObject
+class TestRecordProcess : public QObject
 {
     Q_OBJECT
 
@@ -80,7 +80,7 @@ private slots:
     void roundTripThroughReplay();
 };
 
-void tst_RecordProcess::interruptedRunLeavesNoRecording_data()
+void TestRecordProcess::interruptedRunLeavesNoRecording_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("cleansUp");
@@ -91,7 +91,7 @@ void tst_RecordProcess::interruptedRunLeavesNoRecording_data()
     QTest::newRow("SIGKILL") << int(SIGKILL) << false;
 }
 
-void tst_RecordProcess::interruptedRunLeavesNoRecording()
+void TestRecordProcess::interruptedRunLeavesNoRecording()
 {
     QFETCH(int, signal);
     QFETCH(bool, cleansUp);
@@ -130,7 +130,7 @@ void tst_RecordProcess::interruptedRunLeavesNoRecording()
         QCOMPARE(Left.size(), 2);
 }
 
-void tst_RecordProcess::decimalPointUnderGermanLocale()
+void TestRecordProcess::decimalPointUnderGermanLocale()
 {
     // The test's environment makes de_DE.UTF-8 available (LOCPATH); without it the
     // check below would pass for the wrong reason.
@@ -154,7 +154,7 @@ void tst_RecordProcess::decimalPointUnderGermanLocale()
     QCOMPARE(Csv.comments.value("voltage_range_v"), QByteArray("5.16"));
 }
 
-void tst_RecordProcess::noDriver()
+void TestRecordProcess::noDriver()
 {
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
@@ -166,7 +166,7 @@ void tst_RecordProcess::noDriver()
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void tst_RecordProcess::progressOnlyOnTerminal_data()
+void TestRecordProcess::progressOnlyOnTerminal_data()
 {
     QTest::addColumn<bool>("terminal");
     QTest::addColumn<QString>("seconds");
@@ -176,7 +176,7 @@ void tst_RecordProcess::progressOnlyOnTerminal_data()
     QTest::newRow("pipe, 1.5 s") << false << "1.5" << false;
 }
 
-void tst_RecordProcess::progressOnlyOnTerminal()
+void TestRecordProcess::progressOnlyOnTerminal()
 {
     QFETCH(bool, terminal);
     QFETCH(QString, seconds);
@@ -212,7 +212,7 @@ void tst_RecordProcess::progressOnlyOnTerminal()
     QVERIFY(QFile::exists(Path));
 }
 
-void tst_RecordProcess::roundTripThroughReplay_data()
+void TestRecordProcess::roundTripThroughReplay_data()
 {
     QTest::addColumn<int>("channels");
     QTest::addColumn<QString>("gain");
@@ -226,7 +226,7 @@ void tst_RecordProcess::roundTripThroughReplay_data()
 
 // Record from the simulated card, replay that recording on it, record again: the
 // second recording holds the first one's values, within one 24-bit step.
-void tst_RecordProcess::roundTripThroughReplay()
+void TestRecordProcess::roundTripThroughReplay()
 {
     QFETCH(int, channels);
     QFETCH(QString, gain);
@@ -273,5 +273,5 @@ void tst_RecordProcess::roundTripThroughReplay()
     QVERIFY2(Worst <= OneStep, qPrintable(QStringLiteral("off by %1 V").arg(Worst)));
 }
 
-QTEST_GUILESS_MAIN(tst_RecordProcess)
+QTEST_GUILESS_MAIN(TestRecordProcess)
 #include "tst_recordprocess.moc"

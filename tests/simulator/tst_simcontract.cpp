@@ -19,7 +19,7 @@ enum class State {
 
 } // namespace
 
-class SimContractTest : public QObject
+class TestSimContract : public QObject
 {
     Q_OBJECT
 
@@ -48,18 +48,18 @@ private slots:
     void cardsAreSeparate();
 };
 
-void SimContractTest::initTestCase()
+void TestSimContract::initTestCase()
 {
     Settings::clearAll();
     QVERIFY2(Card().loaded, qPrintable(Card().error));
 }
 
-void SimContractTest::cleanup()
+void TestSimContract::cleanup()
 {
     Settings::clearAll();
 }
 
-void SimContractTest::libraryExportsContract()
+void TestSimContract::libraryExportsContract()
 {
     // The file the loader picked for the bare name is our build's simulated card.
     Dl_info where{};
@@ -73,7 +73,7 @@ void SimContractTest::libraryExportsContract()
 #undef CHECK_EXPORT
 }
 
-void SimContractTest::openDevice_data()
+void TestSimContract::openDevice_data()
 {
     QTest::addColumn<QByteArray>("cards");
     QTest::addColumn<int>("deviceNumber");
@@ -86,7 +86,7 @@ void SimContractTest::openDevice_data()
     QTest::newRow("three cards, device 3") << QByteArray("3") << 3 << false;
 }
 
-void SimContractTest::openDevice()
+void TestSimContract::openDevice()
 {
     QFETCH(QByteArray, cards);
     QFETCH(int, deviceNumber);
@@ -98,7 +98,7 @@ void SimContractTest::openDevice()
         QVERIFY(card.handle() != 0); // a handle of 0 would look like the device number
 }
 
-void SimContractTest::entryPointByState_data()
+void TestSimContract::entryPointByState_data()
 {
     QTest::addColumn<QByteArray>("entryPoint");
     QTest::addColumn<State>("state");
@@ -132,7 +132,7 @@ void SimContractTest::entryPointByState_data()
     }
 }
 
-void SimContractTest::entryPointByState()
+void TestSimContract::entryPointByState()
 {
     QFETCH(QByteArray, entryPoint);
     QFETCH(State, state);
@@ -163,7 +163,7 @@ void SimContractTest::entryPointByState()
         QCOMPARE(result, 1);
 }
 
-void SimContractTest::handlesAreNotReused()
+void TestSimContract::handlesAreNotReused()
 {
     Settings settings;
     int first;
@@ -181,7 +181,7 @@ void SimContractTest::handlesAreNotReused()
     QCOMPARE(Card().ORX_Stop(first), 0);
 }
 
-void SimContractTest::lastCloseStopsAcquisition()
+void TestSimContract::lastCloseStopsAcquisition()
 {
     Settings settings;
     std::int32_t values[256];
@@ -195,7 +195,7 @@ void SimContractTest::lastCloseStopsAcquisition()
     QVERIFY(Information(card.handle()).contains("stopped"));
 }
 
-void SimContractTest::resetRestoresPowerOnRegisters()
+void TestSimContract::resetRestoresPowerOnRegisters()
 {
     // Any change of setting plugs the card in afresh, in its power-on state.
     Settings settings({{"ORX_SIM_CHANNELS", "4"}});
@@ -212,7 +212,7 @@ void SimContractTest::resetRestoresPowerOnRegisters()
     QCOMPARE(Card().ORX_DataIn(values, 256, card.handle()), 0);
 }
 
-void SimContractTest::configurationLimits_data()
+void TestSimContract::configurationLimits_data()
 {
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<int>("first");
@@ -237,7 +237,7 @@ void SimContractTest::configurationLimits_data()
     QTest::newRow("time-out -5 ms") << QByteArray("timeout") << -5 << 0 << false;
 }
 
-void SimContractTest::configurationLimits()
+void TestSimContract::configurationLimits()
 {
     QFETCH(QByteArray, call);
     QFETCH(int, first);
@@ -256,7 +256,7 @@ void SimContractTest::configurationLimits()
     QCOMPARE(result != 0, accepted);
 }
 
-void SimContractTest::descriptorDigit_data()
+void TestSimContract::descriptorDigit_data()
 {
     QTest::addColumn<QByteArray>("channels");
     QTest::addColumn<char>("digit");
@@ -268,7 +268,7 @@ void SimContractTest::descriptorDigit_data()
     QTest::newRow("default") << QByteArray() << '4';
 }
 
-void SimContractTest::descriptorDigit()
+void TestSimContract::descriptorDigit()
 {
     QFETCH(QByteArray, channels);
     QFETCH(char, digit);
@@ -283,7 +283,7 @@ void SimContractTest::descriptorDigit()
     QVERIFY(Information(card.handle()).contains(QByteArray::number(count) + " channels"));
 }
 
-void SimContractTest::textsFitTheGivenSize_data()
+void TestSimContract::textsFitTheGivenSize_data()
 {
     QTest::addColumn<bool>("information");
     QTest::addColumn<int>("size");
@@ -297,7 +297,7 @@ void SimContractTest::textsFitTheGivenSize_data()
     QTest::newRow("information in 1") << true << 1;
 }
 
-void SimContractTest::textsFitTheGivenSize()
+void TestSimContract::textsFitTheGivenSize()
 {
     QFETCH(bool, information);
     QFETCH(int, size);
@@ -317,7 +317,7 @@ void SimContractTest::textsFitTheGivenSize()
     QCOMPARE(buffer.mid(size), QByteArray(16, '\x7f'));
 }
 
-void SimContractTest::informationShowsConfiguration()
+void TestSimContract::informationShowsConfiguration()
 {
     Settings settings({{"ORX_SIM_CHANNELS", "8"}});
     OpenCard card;
@@ -335,7 +335,7 @@ void SimContractTest::informationShowsConfiguration()
         QVERIFY2(text.contains(part), qPrintable(QStringLiteral("'%1' not in: %2").arg(part, text)));
 }
 
-void SimContractTest::userInformationText_data()
+void TestSimContract::userInformationText_data()
 {
     QTest::addColumn<QByteArray>("buffer");
     QTest::addColumn<int>("size");
@@ -356,7 +356,7 @@ void SimContractTest::userInformationText_data()
     QTest::newRow("size 0") << QByteArray("abc") << 0 << false << QByteArray();
 }
 
-void SimContractTest::userInformationText()
+void TestSimContract::userInformationText()
 {
     QFETCH(QByteArray, buffer);
     QFETCH(int, size);
@@ -372,7 +372,7 @@ void SimContractTest::userInformationText()
     QVERIFY(Information(card.handle()).endsWith("User information: " + expected));
 }
 
-void SimContractTest::userInformationSurvivesReopen()
+void TestSimContract::userInformationSurvivesReopen()
 {
     Settings settings;
     const QByteArray text = "kept across close " + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
@@ -384,7 +384,7 @@ void SimContractTest::userInformationSurvivesReopen()
     QVERIFY(Information(card.handle()).endsWith("User information: " + text));
 }
 
-void SimContractTest::cardsAreSeparate()
+void TestSimContract::cardsAreSeparate()
 {
     Settings settings({{"ORX_SIM_CARDS", "2"}});
     OpenCard first(0);
@@ -404,5 +404,5 @@ void SimContractTest::cardsAreSeparate()
     QCOMPARE(Card().ORX_DataIn(values, 256, second.handle()), 0);
 }
 
-QTEST_GUILESS_MAIN(SimContractTest)
+QTEST_GUILESS_MAIN(TestSimContract)
 #include "tst_simcontract.moc"

@@ -60,7 +60,7 @@ QString ProbeOutput(const QStringList &arguments, const QString &memoryFile, int
 
 } // namespace
 
-class SimMemoryTest : public QObject
+class TestSimMemory : public QObject
 {
     Q_OBJECT
 
@@ -85,14 +85,14 @@ private:
     QTemporaryDir dir;
 };
 
-void SimMemoryTest::initTestCase()
+void TestSimMemory::initTestCase()
 {
     Settings::clearAll();
     QVERIFY2(Card().loaded, qPrintable(Card().error));
     QVERIFY(dir.isValid());
 }
 
-void SimMemoryTest::reloadFromMemoryFile()
+void TestSimMemory::reloadFromMemoryFile()
 {
     const QString written = dir.filePath(QStringLiteral("reload-written.mem"));
     const QString copy = dir.filePath(QStringLiteral("reload-copy.mem"));
@@ -107,7 +107,7 @@ void SimMemoryTest::reloadFromMemoryFile()
     QCOMPARE(capture.lines(), QStringList());
 }
 
-void SimMemoryTest::survivesRestart()
+void TestSimMemory::survivesRestart()
 {
     const QString path = dir.filePath(QStringLiteral("restart.mem"));
     const QString text = QStringLiteral("This is a Qt test!2024-05-06 07:08:09");
@@ -119,7 +119,7 @@ void SimMemoryTest::survivesRestart()
     QVERIFY2(output.contains(QStringLiteral("User information: ") + text), qPrintable(output));
 }
 
-void SimMemoryTest::writeIsAtomic()
+void TestSimMemory::writeIsAtomic()
 {
     QTemporaryDir own;
     QVERIFY(own.isValid());
@@ -134,7 +134,7 @@ void SimMemoryTest::writeIsAtomic()
     QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList({QStringLiteral("card.mem")}));
 }
 
-void SimMemoryTest::eachCardKeepsItsText()
+void TestSimMemory::eachCardKeepsItsText()
 {
     const QString path = dir.filePath(QStringLiteral("two-cards.mem"));
     QVERIFY(StoreThroughCard(path, "left card", 0, "2"));
@@ -148,7 +148,7 @@ void SimMemoryTest::eachCardKeepsItsText()
     QCOMPARE(UserInformationOf(right.handle()), QByteArray("right card"));
 }
 
-void SimMemoryTest::everyFlipAndCutIsDetected()
+void TestSimMemory::everyFlipAndCutIsDetected()
 {
     // Two cards, so that damage can move a text from one card to another or drop one.
     const QString path = dir.filePath(QStringLiteral("intact.mem"));
@@ -192,7 +192,7 @@ void SimMemoryTest::everyFlipAndCutIsDetected()
              qPrintable(QStringLiteral("%1 of %2 undetected; first %3").arg(undetected).arg(damaged.size()).arg(first)));
 }
 
-void SimMemoryTest::damagedFileIsKeptAndMemoryStartsAfresh()
+void TestSimMemory::damagedFileIsKeptAndMemoryStartsAfresh()
 {
     const QString path = dir.filePath(QStringLiteral("damaged.mem"));
     QVERIFY(StoreThroughCard(path, "text before the damage"));
@@ -217,7 +217,7 @@ void SimMemoryTest::damagedFileIsKeptAndMemoryStartsAfresh()
     QCOMPARE(ReadFile(path + ".damaged.2"), content);
 }
 
-void SimMemoryTest::onlyRegularFilesAreTouched_data()
+void TestSimMemory::onlyRegularFilesAreTouched_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("character device") << "device";
@@ -228,7 +228,7 @@ void SimMemoryTest::onlyRegularFilesAreTouched_data()
     QTest::newRow("link to a named pipe") << "link to pipe";
 }
 
-void SimMemoryTest::onlyRegularFilesAreTouched()
+void TestSimMemory::onlyRegularFilesAreTouched()
 {
     QFETCH(QString, kind);
     QTemporaryDir own;
@@ -283,7 +283,7 @@ void SimMemoryTest::onlyRegularFilesAreTouched()
              kind == QLatin1String("link to pipe") ? 2 : 1);
 }
 
-void SimMemoryTest::linkIsWrittenThrough()
+void TestSimMemory::linkIsWrittenThrough()
 {
     QTemporaryDir own;
     QVERIFY(own.isValid());
@@ -303,7 +303,7 @@ void SimMemoryTest::linkIsWrittenThrough()
     QCOMPARE(QDir(own.filePath(QStringLiteral("real"))).entryList(QDir::Files), QStringList{"target.mem"});
 }
 
-void SimMemoryTest::modeAndOwnerAreKept()
+void TestSimMemory::modeAndOwnerAreKept()
 {
     QTemporaryDir own;
     QVERIFY(own.isValid());
@@ -327,7 +327,7 @@ void SimMemoryTest::modeAndOwnerAreKept()
     QCOMPARE(after.st_gid, root ? gid_t(4321) : before.st_gid);
 }
 
-void SimMemoryTest::leftoversOfKilledWritersAreRemoved()
+void TestSimMemory::leftoversOfKilledWritersAreRemoved()
 {
     QTemporaryDir own;
     QVERIFY(own.isValid());
@@ -353,7 +353,7 @@ void SimMemoryTest::leftoversOfKilledWritersAreRemoved()
     running.waitForFinished();
 }
 
-void SimMemoryTest::missingFile()
+void TestSimMemory::missingFile()
 {
     const QString path = dir.filePath(QStringLiteral("never-written.mem"));
     Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
@@ -365,7 +365,7 @@ void SimMemoryTest::missingFile()
     QVERIFY2(lines.first().contains(path) && lines.first().contains("does not exist"), qPrintable(lines.first()));
 }
 
-void SimMemoryTest::unwritableFile()
+void TestSimMemory::unwritableFile()
 {
     const QString path = dir.filePath(QStringLiteral("no-such-folder/card.mem"));
     Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
@@ -378,5 +378,5 @@ void SimMemoryTest::unwritableFile()
     QVERIFY2(lines.last().contains("not stored"), qPrintable(lines.last()));
 }
 
-QTEST_GUILESS_MAIN(SimMemoryTest)
+QTEST_GUILESS_MAIN(TestSimMemory)
 #include "tst_simmemory.moc"

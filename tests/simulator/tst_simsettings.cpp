@@ -48,7 +48,7 @@ int CallInContext(const QByteArray &entryPoint, int handle, int &spareHandle)
 
 } // namespace
 
-class SimSettingsTest : public QObject
+class TestSimSettings : public QObject
 {
     Q_OBJECT
 
@@ -68,13 +68,13 @@ private slots:
     void changesWaitUntilNoHandleIsOpen();
 };
 
-void SimSettingsTest::initTestCase()
+void TestSimSettings::initTestCase()
 {
     Settings::clearAll();
     QVERIFY2(Card().loaded, qPrintable(Card().error));
 }
 
-void SimSettingsTest::refuseNthCall_data()
+void TestSimSettings::refuseNthCall_data()
 {
     QTest::addColumn<QByteArray>("entryPoint");
 #define ADD_ROW(name) QTest::newRow(#name) << QByteArray(#name);
@@ -82,7 +82,7 @@ void SimSettingsTest::refuseNthCall_data()
 #undef ADD_ROW
 }
 
-void SimSettingsTest::refuseNthCall()
+void TestSimSettings::refuseNthCall()
 {
     QFETCH(QByteArray, entryPoint);
     Settings settings({{"ORX_SIM_REFUSE", entryPoint + ":3"}, {"ORX_SIM_FAST", "1"}});
@@ -111,7 +111,7 @@ void SimSettingsTest::refuseNthCall()
     QVERIFY2(lines.first().contains("call 3 of " + QString::fromLatin1(entryPoint)), qPrintable(lines.first()));
 }
 
-void SimSettingsTest::refuseSeveralCalls()
+void TestSimSettings::refuseSeveralCalls()
 {
     Settings settings({{"ORX_SIM_REFUSE", "ORX_GetDeviceInformation:1, ORX_GetDeviceInformation:3,ORX_ResetDevice:2"}});
     StderrCapture capture;
@@ -126,7 +126,7 @@ void SimSettingsTest::refuseSeveralCalls()
     QCOMPARE(capture.lines().size(), 3);
 }
 
-void SimSettingsTest::unplugAfterOpens_data()
+void TestSimSettings::unplugAfterOpens_data()
 {
     QTest::addColumn<int>("opens");
     QTest::newRow("at once") << 0;
@@ -134,7 +134,7 @@ void SimSettingsTest::unplugAfterOpens_data()
     QTest::newRow("after five opens") << 5;
 }
 
-void SimSettingsTest::unplugAfterOpens()
+void TestSimSettings::unplugAfterOpens()
 {
     QFETCH(int, opens);
     Settings settings({{"ORX_SIM_UNPLUG_AFTER", QByteArray::number(opens)}});
@@ -153,7 +153,7 @@ void SimSettingsTest::unplugAfterOpens()
     QVERIFY2(lines.first().contains("unplugged"), qPrintable(lines.first()));
 }
 
-void SimSettingsTest::invalidSetting_data()
+void TestSimSettings::invalidSetting_data()
 {
     QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<QByteArray>("value");
@@ -183,7 +183,7 @@ void SimSettingsTest::invalidSetting_data()
                                  << DefaultCheck::NeverUnplugged;
 }
 
-void SimSettingsTest::invalidSetting()
+void TestSimSettings::invalidSetting()
 {
     QFETCH(QByteArray, variable);
     QFETCH(QByteArray, value);
@@ -229,7 +229,7 @@ void SimSettingsTest::invalidSetting()
     QVERIFY2(lines.first().contains("default"), qPrintable(lines.first()));
 }
 
-void SimSettingsTest::invalidSettingReportedOnce()
+void TestSimSettings::invalidSettingReportedOnce()
 {
     Settings settings({{"ORX_SIM_CHANNELS", "7"}});
     StderrCapture capture;
@@ -243,7 +243,7 @@ void SimSettingsTest::invalidSettingReportedOnce()
     QVERIFY(lines.first().contains("ORX_SIM_CHANNELS"));
 }
 
-void SimSettingsTest::warningStaysOnOneLine_data()
+void TestSimSettings::warningStaysOnOneLine_data()
 {
     QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<QByteArray>("value");
@@ -267,7 +267,7 @@ void SimSettingsTest::warningStaysOnOneLine_data()
                                            << QStringLiteral("/nonexistent/rec\\n.csv");
 }
 
-void SimSettingsTest::warningStaysOnOneLine()
+void TestSimSettings::warningStaysOnOneLine()
 {
     // A value can hold anything: the line that reports it must stay one line and must
     // not carry control sequences a terminal would act on.
@@ -285,7 +285,7 @@ void SimSettingsTest::warningStaysOnOneLine()
         QVERIFY2(c.category() != QChar::Other_Control, qPrintable(lines.first()));
 }
 
-void SimSettingsTest::changesWaitUntilNoHandleIsOpen()
+void TestSimSettings::changesWaitUntilNoHandleIsOpen()
 {
     Settings settings({{"ORX_SIM_CHANNELS", "4"}});
     OpenCard first;
@@ -301,5 +301,5 @@ void SimSettingsTest::changesWaitUntilNoHandleIsOpen()
     QCOMPARE(Descriptor(third.handle()).at(9), '8');
 }
 
-QTEST_GUILESS_MAIN(SimSettingsTest)
+QTEST_GUILESS_MAIN(TestSimSettings)
 #include "tst_simsettings.moc"

@@ -77,7 +77,7 @@ double WrappedDifference(double a, double b)
 
 } // namespace
 
-class SimSignalTest : public QObject
+class TestSimSignal : public QObject
 {
     Q_OBJECT
 
@@ -94,13 +94,13 @@ private slots:
     void phaseContinuity();
 };
 
-void SimSignalTest::initTestCase()
+void TestSimSignal::initTestCase()
 {
     Settings::clearAll();
     QVERIFY2(Card().loaded, qPrintable(Card().error));
 }
 
-void SimSignalTest::frequencyFromZeroCrossings_data()
+void TestSimSignal::frequencyFromZeroCrossings_data()
 {
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("channel");
@@ -128,7 +128,7 @@ void SimSignalTest::frequencyFromZeroCrossings_data()
                 << channels << channel << 64000 << 0.3;
 }
 
-void SimSignalTest::frequencyFromZeroCrossings()
+void TestSimSignal::frequencyFromZeroCrossings()
 {
     QFETCH(int, channels);
     QFETCH(int, channel);
@@ -151,7 +151,7 @@ void SimSignalTest::frequencyFromZeroCrossings()
     QVERIFY2(error < 0.01, qPrintable(QStringLiteral("%1 Hz measured, %2 Hz expected").arg(measured).arg(expected)));
 }
 
-void SimSignalTest::amplitudesInsideRange()
+void TestSimSignal::amplitudesInsideRange()
 {
     Settings settings({{"ORX_SIM_CHANNELS", "16"}, {"ORX_SIM_FAST", "1"}});
     OpenCard card;
@@ -171,7 +171,7 @@ void SimSignalTest::amplitudesInsideRange()
     }
 }
 
-void SimSignalTest::channelsDiffer()
+void TestSimSignal::channelsDiffer()
 {
     Settings settings({{"ORX_SIM_CHANNELS", "16"}, {"ORX_SIM_FAST", "1"}});
     OpenCard card;
@@ -191,7 +191,7 @@ void SimSignalTest::channelsDiffer()
     }
 }
 
-void SimSignalTest::gainAndClipping_data()
+void TestSimSignal::gainAndClipping_data()
 {
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("gainIndex");
@@ -202,7 +202,7 @@ void SimSignalTest::gainAndClipping_data()
         QTest::addRow("%s, gain index %d", ChannelPlan[6].name, gain) << 6 << gain;
 }
 
-void SimSignalTest::gainAndClipping()
+void TestSimSignal::gainAndClipping()
 {
     QFETCH(int, channel);
     QFETCH(int, gainIndex);
@@ -243,7 +243,7 @@ void SimSignalTest::gainAndClipping()
         QVERIFY(std::fabs(squareHigh / FullScale * 5.16 - ChannelPlan[1].amplitudeV) < 0.02);
 }
 
-void SimSignalTest::phaseContinuity_data()
+void TestSimSignal::phaseContinuity_data()
 {
     QTest::addColumn<QByteArray>("between");
     QTest::addColumn<int>("secondRate");
@@ -254,7 +254,7 @@ void SimSignalTest::phaseContinuity_data()
     QTest::newRow("new sample rate") << QByteArray("restart") << 25000;
 }
 
-void SimSignalTest::phaseContinuity()
+void TestSimSignal::phaseContinuity()
 {
     QFETCH(QByteArray, between);
     QFETCH(int, secondRate);
@@ -291,5 +291,5 @@ void SimSignalTest::phaseContinuity()
     QVERIFY2(std::fabs(slip) < 0.001, qPrintable(QStringLiteral("phase slip %1 rad").arg(slip)));
 }
 
-QTEST_GUILESS_MAIN(SimSignalTest)
+QTEST_GUILESS_MAIN(TestSimSignal)
 #include "tst_simsignal.moc"

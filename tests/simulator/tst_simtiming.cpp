@@ -7,7 +7,7 @@
 
 using namespace simtest;
 
-class SimTimingTest : public QObject
+class TestSimTiming : public QObject
 {
     Q_OBJECT
 
@@ -21,13 +21,13 @@ private slots:
     void modeTwoStartsWithTheFirstRead();
 };
 
-void SimTimingTest::initTestCase()
+void TestSimTiming::initTestCase()
 {
     Settings::clearAll();
     QVERIFY2(Card().loaded, qPrintable(Card().error));
 }
 
-void SimTimingTest::pacing_data()
+void TestSimTiming::pacing_data()
 {
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("sampleRate");
@@ -38,7 +38,7 @@ void SimTimingTest::pacing_data()
     QTest::newRow("2 channels at 32000 S/s") << 2 << 32000 << 0.1;
 }
 
-void SimTimingTest::pacing()
+void TestSimTiming::pacing()
 {
     QFETCH(int, channels);
     QFETCH(int, sampleRate);
@@ -75,7 +75,7 @@ void SimTimingTest::pacing()
           clock.nsecsElapsed() / 1e9);
 }
 
-void SimTimingTest::timeOut_data()
+void TestSimTiming::timeOut_data()
 {
     QTest::addColumn<QByteArray>("fast");
     QTest::addColumn<int>("timeOutMs");
@@ -87,7 +87,7 @@ void SimTimingTest::timeOut_data()
     QTest::newRow("fast mode ignores the clock") << QByteArray("1") << 50 << true;
 }
 
-void SimTimingTest::timeOut()
+void TestSimTiming::timeOut()
 {
     QFETCH(QByteArray, fast);
     QFETCH(int, timeOutMs);
@@ -108,7 +108,7 @@ void SimTimingTest::timeOut()
     }
 }
 
-void SimTimingTest::modeTwoStartsWithTheFirstRead()
+void TestSimTiming::modeTwoStartsWithTheFirstRead()
 {
     Settings settings;
     OpenCard card;
@@ -128,5 +128,5 @@ void SimTimingTest::modeTwoStartsWithTheFirstRead()
     QCOMPARE(Card().ORX_DataIn(block, 4 * 1024, card.handle()), 1);
 }
 
-QTEST_GUILESS_MAIN(SimTimingTest)
+QTEST_GUILESS_MAIN(TestSimTiming)
 #include "tst_simtiming.moc"
