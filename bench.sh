@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds the benchmarks in a Release tree (build-bench/) and runs them, each with the
 # driver it measures against first on the loader's path. They print figures and
 # ratios; they fail nothing. Extra arguments go to every benchmark executable, e.g.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds ORX-TK and starts it. Without a card it runs on the simulated card; a real
 # card's driver found earlier on the library search path takes precedence (README).
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds ORX-TK with its tests and runs every test (no display needed).
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // What a redraw of the chart costs the user (DataChart, then the layout and every paint
 // until the event loop is idle, with data that change every call), against a chart that
 // keeps its series and axes and only replaces their points, and against the same steps

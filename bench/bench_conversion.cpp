@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // What DataIn costs per value when the card answers at once, against writing the
 // same bytes of the sample store with memset (the memory's own limit) and with a
 // plain loop of ordinary stores.

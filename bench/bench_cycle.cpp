@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // One whole acquisition cycle (Widget::updateTime, the redraw it triggers and the
 // paint that follows) on the simulated card paced like a real one, against the
 // same card driven by the bare sequence of driver calls a cycle needs.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The program's resident memory over 1,000 acquisition cycles at 16 channels: what it
 // peaks at (the sample store must stay mostly untouched: an acquisition writes only
 // its 6400 columns of each row) and how much it grows once it has settled.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // How much processor time the simulated card needs for its signals: generating
 // 16 channels at 64,000 samples/s must be a small fraction of one core. Prints the
 // figures and fails nothing. Run with the simulated card first on LD_LIBRARY_PATH

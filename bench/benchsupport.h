@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // What every benchmark executable shares: a reporter that keeps the figures of the
 // run, so that each executable can print its ratios against the references measured
 // in the same process, readers for the process's memory figures, and a closer for the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // A driver that answers every call at once and hands out one precomputed block of
 // raw values, so that an acquisition measured against it costs only our own code.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The raw block the benchmark driver hands out on every read, shared with the
 // benchmark so that it can check what the acquisition stored.
 #ifndef BLOCKPATTERN_H

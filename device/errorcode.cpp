@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #include "errorcode.h"
 
 QString ErrorString(int ErrorCode)

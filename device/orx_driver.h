@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The card maker's driver library, as this program uses it.
 //
 // The program never links against the driver: it loads the library by the name

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // One simulated card: its identity, its registers and its acquisition engine.
 //
 // The card knows nothing about handles, faults or locking; the driver layer

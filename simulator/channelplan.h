@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // What the simulated card sees on its inputs: one waveform per channel.
 //
 // The plan is a plain table so that the README, the tests and the generator all

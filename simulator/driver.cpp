@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The twelve entry points of the simulated card's driver.
 //
 // One mutex guards all driver state: a real driver may be called from any thread.

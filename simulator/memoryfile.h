@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The simulated cards' non-volatile memory, kept in one file so that the user
 // information written by one run of the program is there for the next.
 //

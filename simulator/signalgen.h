@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The analogue world in front of the simulated card's inputs, and its converter.
 //
 // Each channel keeps its own oscillator state, so the signal continues exactly where

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Settings of the simulated card, taken from ORX_SIM_* environment variables.
 //
 // The driver asks for them again whenever a card is opened while no handle is open

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The simulated card's only channel to the user besides its entry points.
 #ifndef ORX_SIM_WARN_H
 #define ORX_SIM_WARN_H

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Formats every tracked C/C++ file with clang-format and the repository's
 # .clang-format.
 # Usage: tools/format.sh           formats the files in place

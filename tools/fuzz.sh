@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds the libFuzzer target (tests/fuzz) with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and fuzzes for a bounded time from the committed
 # seed corpus. New inputs go to <build>/fuzz-corpus, crashes to <build>/fuzz-artifacts;

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Installs the Debian packages a build needs, only those that are missing.
 # Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package|package-lint|reuse|a11y]...
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds the Debian packages, installs them with apt-get, starts the installed
 # program the way the desktop menu does on a virtual display with nothing but
 # DISPLAY, HOME and PATH in its environment, and checks which driver library it

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds the Debian packages orx-tk and orx-tk-simulator into build-package/
 # (a Release tree installed under /usr, no tests) and prints their paths. Installed
 # under /usr, the program finds its Qt where every program does: no run path.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds the whole test suite a second time with AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer (ORX_SANITIZE) and runs it. Any
 # finding fails its test: ASan and UBSan abort at the first report, LSan fails

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Runs a command while freezing it (SIGSTOP/SIGCONT) for up to 0.4 s at random
 # moments, the way a shared or overloaded machine deschedules a process. Tests that
 # pass only on an idle machine fail here; a test's own clock must never decide

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Runs clang-tidy with the repository's .clang-tidy over the project's own C/C++
 # sources: the program, the simulated card, the tests and the benchmarks. Any
 # finding fails (WarningsAsErrors).

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # The translators' workflow, run on a scratch copy of the sources so that the
 # catalogue in the tree stays as it is: configure the copy, build its
 # update_translations target, and check that lupdate found the form's texts and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The redraw from the sample store: decimation, names, title and the rebuilt axes.
 #include "acquisition.h"
 #include "chart.h"

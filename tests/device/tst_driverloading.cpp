@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // How the device operations cope with the library the loader finds: one lacking
 // an entry point, none at all, or a file that is not a library. Each case needs
 // its own process (LD_LIBRARY_PATH is read at start-up), so CTest runs this

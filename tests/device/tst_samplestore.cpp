@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The 1.3 GB sample store must cost only the pages an acquisition writes. Runs in
 // a process of its own so that nothing else has touched the store before.
 

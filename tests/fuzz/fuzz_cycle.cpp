@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Fuzzing harness: arbitrary bytes as the card's answers.
 //
 // Each input is a script for the fuzzing driver (fuzzdriver.cpp): the handle the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The card of the fuzzing harness: every answer comes from the script the harness
 // installs before a run (fuzzdrivercontrol.h). Loaded by the program under the
 // driver's own name, like any other card.

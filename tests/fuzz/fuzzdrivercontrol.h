@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 /* Control interface of the fuzzing driver library, in C.
  *
  * The fuzzing driver is a card whose every answer comes from the fuzzer's input:

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 """Writes the seed corpus of the fuzzing harness into corpus/ (layout: fuzz_cycle.cpp).
 
 Each seed is a case worth starting from: good cards of every channel count, texts

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Runs the fuzzing harness once over every file of the folders (or files) given,
 // without libFuzzer: the seed corpus and any crash input become a plain test
 // that any compiler and any sanitizer build can run.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The ORX-TK developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Stages `cmake --install` of the build tree twice, the whole install and the
 # program component alone (what a machine with the card maker's driver installs),
 # and checks where each file lands and that the desktop entry validates.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // A long run of the whole program on the simulated 16-channel card in fast mode:
 // the acquisition is started with its button and the timer drives cycle after
 // cycle, each redrawing and repainting the chart. Every 100 cycles the run samples

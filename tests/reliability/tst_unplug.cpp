@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The card going away under the running program, on the fake driver: at a cycle
 // picked from a seed, between cycles (the next open fails) or in the middle of an
 // acquisition (a block read fails, then every open). Whatever the moment, the user

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // A separate process for the memory tests: a restart of "the program" is a new
 // process loading the simulated card again.
 //   orx_sim_probe write <text>   stores <text> as user information of card 0

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Shared helpers of the simulated card's tests: the library loaded the way the
 // program loads it (by name, found through LD_LIBRARY_PATH), settings scopes,
 // handle guards and a capture of standard error.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The simulated card honours the driver contract: which calls it accepts in which
 // state, what it says about itself, and how it keeps the user information.
 #include "simtest.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The simulated card's non-volatile memory: the user information survives a
 // reload of the card and a restart of the process through the memory file, which
 // is replaced atomically, keeping its mode and owner; a missing or damaged file means

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The simulated card's settings: each fault it can play, what it does with an
 // invalid value, and when it takes a changed setting into account.
 #include "simtest.h"

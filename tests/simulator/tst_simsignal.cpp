@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The signals on the simulated card's inputs: frequencies in hertz whatever the
 // sample rate, amplitudes inside the range, gain and clipping, and a signal that
 // continues seamlessly from one block and one acquisition to the next.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Timing of the simulated card: a read returns no sooner than its samples would
 // have been taken, a read that cannot finish within the time-out is refused, and
 // the fast mode does not wait at all.

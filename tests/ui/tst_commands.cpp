@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The four command buttons on the fake driver: which operation each click runs, the box it
 // shows and what it leaves in the information label.
 #include "fakedriver.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The periodic acquisition on the fake driver: the start/stop toggle, one cycle's calls,
 // the channel count taken from the descriptor, and how a failing cycle ends.
 #include "fakedriver.h"

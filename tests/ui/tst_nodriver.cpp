@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Run where the library search finds no driver at all.
 #include "driversearch.h"
 #include "messageboxrecorder.h"

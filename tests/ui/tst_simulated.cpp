@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The whole program on the simulated card, paced like a real one: the cycle, the chart
 // it draws and the command buttons, with nothing but the simulator on the search path.
 #include "messageboxrecorder.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The ORX-TK developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The window as the form builds it: structure, texts, the initial chart, the timer.
 #include "widget.h"
 
