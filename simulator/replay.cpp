@@ -3,6 +3,7 @@
 #include "replay.h"
 
 #include "channelplan.h"
+#include "trimmed.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,15 +14,6 @@
 namespace orxsim {
 
 namespace {
-
-std::string Trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::vector<std::string> Fields(const std::string &line)
 {

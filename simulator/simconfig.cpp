@@ -4,6 +4,7 @@
 #include "simconfig.h"
 
 #include "orx_driver.h"
+#include "trimmed.h"
 #include "warn.h"
 
 #include <cerrno>
@@ -36,15 +37,6 @@ bool IsEntryPointName(const std::string &name)
         if (name == known)
             return true;
     return false;
-}
-
-std::string Trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 std::string Lower(std::string text)
