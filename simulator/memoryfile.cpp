@@ -3,9 +3,10 @@
 
 #include "memoryfile.h"
 
+#include "followlinks.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +28,6 @@ constexpr std::size_t TrailerLength = 13;
 
 // A memory file is a few hundred bytes per card; anything much larger is not one.
 constexpr off_t MaxFileSize = 1 << 20;
-// As many symbolic links as the kernel follows in one path.
-constexpr int MaxLinks = 40;
 // Names tried for a damaged file: <file>.damaged, <file>.damaged.2, ...
 constexpr int MaxDamagedNames = 100;
 
@@ -81,45 +80,6 @@ const char *KindOf(mode_t mode)
     if (S_ISSOCK(mode))
         return "a socket";
     return "not a regular file";
-}
-
-// The path a chain of symbolic links finally names (itself when it is none), which
-// need not exist yet. False, with the reason, when the chain cannot be followed.
-bool FollowLinks(const std::string &path, std::string &target, std::string &problem)
-{
-    std::string current = path;
-    for (int i = 0; i <= MaxLinks; ++i) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                target = current;
-                return true;
-            }
-            problem = "cannot be examined: " + Errno(errno);
-            return false;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            target = current;
-            return true;
-        }
-        char link[PATH_MAX];
-        const ssize_t length = readlink(current.c_str(), link, sizeof link);
-        if (length < 0 || std::size_t(length) >= sizeof link) {
-            problem = "is a symbolic link that cannot be read";
-            return false;
-        }
-        const std::string next(link, std::size_t(length));
-        if (next.front() == '/') {
-            current = next;
-        } else {
-            std::string relative = FolderOf(current);
-            relative += '/';
-            relative += next;
-            current = std::move(relative);
-        }
-    }
-    problem = "is a chain of too many symbolic links";
-    return false;
 }
 
 // Removes the temporary files of writers that were killed before they could rename
@@ -246,7 +206,7 @@ MemoryFile LoadMemoryFile(const std::string &path, std::size_t cards, std::vecto
 {
     texts.assign(cards, std::string());
     std::string target;
-    if (!FollowLinks(path, target, problem))
+    if (!orx::FollowLinks(path, target, problem))
         return MemoryFile::Unusable;
     RemoveStaleTemporaries(target);
 
@@ -320,7 +280,7 @@ bool SaveMemoryFile(const std::string &path, const std::vector<std::string> &tex
     content += "end " + Hex(Fnv1a(content.data(), content.size())) + "\n";
 
     std::string target;
-    if (!FollowLinks(path, target, problem)) {
+    if (!orx::FollowLinks(path, target, problem)) {
         problem = path + " " + problem;
         return false;
     }

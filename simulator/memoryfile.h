@@ -11,8 +11,8 @@
 //   end <fnv1a-32 of every byte above, 8 lower-case hex digits>\n
 //
 // The path is the user's, and so is what it names: only a regular file (or a symbolic
-// link to one, which is written through) is ever read or replaced; the replacement
-// keeps the file's mode and owner.
+// link to one, which is written through where the kernel's protected-links rule would
+// follow it) is ever read or replaced; the replacement keeps the file's mode and owner.
 #ifndef ORX_SIM_MEMORYFILE_H
 #define ORX_SIM_MEMORYFILE_H
 

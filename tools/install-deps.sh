@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
           libgl-dev
+          # The recordings' WAV, RF64 and FLAC files (orx-record, the simulated card's replay).
+          libsndfile1-dev
           # Qt Charts' CMake package needs Qt's OpenGL one, which qt6-base-dev only
           # recommends: without it configuring stops at "Failed to find required Qt
           # component Charts".

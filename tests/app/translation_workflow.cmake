@@ -9,7 +9,7 @@
 #   cmake -DSOURCE_DIR=<tree> -DWORK_DIR=<scratch> -DLRELEASE=<lrelease> -P translation_workflow.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/src")
-foreach(item IN ITEMS CMakeLists.txt README.md app ui chart device recorder simulator packaging)
+foreach(item IN ITEMS CMakeLists.txt README.md app ui chart device recorder simulator userpath packaging)
     file(COPY "${SOURCE_DIR}/${item}" DESTINATION "${WORK_DIR}/src")
 endforeach()
 set(ts "${WORK_DIR}/src/app/i18n/ORX-TK_zh_CN.ts")
