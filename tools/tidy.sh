@@ -26,7 +26,7 @@ escape() { sed -e 's/[][\.*^$+?(){}|]/\\&/g'; }
 pattern="$(for source in "${sources[@]}"; do printf '%s/%s\n' "$root" "$source"; done | escape | paste -sd'|')"
 # Headers of this checkout's source folders only: not Qt's, and not the generated
 # ui_*.h, moc or configured headers in the build trees below the root.
-headers="^$(printf '%s' "$root" | escape)/(app|bench|chart|device|recorder|simulator|ui|tests(/[a-z]+)?)/[^/]+\.h\$"
+headers="^$(printf '%s' "$root" | escape)/(app|bench|chart|device|recorder|simulator|ui|userpath|tests(/[a-z]+)?)/[^/]+\.h\$"
 echo "clang-tidy over ${#sources[@]} files"
 
 # The build uses g++; clang parses the same command lines and must not stop at a

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,10 +72,14 @@ bool FollowLinks(const std::string &path, std::string &target, std::string &prob
             return false;
         }
         const std::string next(link, std::size_t(length));
-        if (next.front() == '/')
+        if (next.front() == '/') {
             current = next;
-        else
-            current = FolderOf(current) + '/' + next;
+        } else {
+            std::string relative = FolderOf(current);
+            relative += '/';
+            relative += next;
+            current = std::move(relative);
+        }
     }
     problem = "is a chain of too many symbolic links";
     return false;

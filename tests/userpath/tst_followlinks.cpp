@@ -53,12 +53,18 @@ void TestFollowLinks::chains_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("expected"); // empty: refused
-    QTest::newRow("regular file") << "file" << "file";
-    QTest::newRow("missing name") << "new" << "new";
-    QTest::newRow("link to a file") << "one" << "file";
-    QTest::newRow("chain through a subfolder") << "two" << "sub/../file";
-    QTest::newRow("link to a missing name") << "dangling" << "gone";
-    QTest::newRow("loop") << "loopA" << "";
+    QTest::newRow("regular file") << "file"
+                                  << "file";
+    QTest::newRow("missing name") << "new"
+                                  << "new";
+    QTest::newRow("link to a file") << "one"
+                                    << "file";
+    QTest::newRow("chain through a subfolder") << "two"
+                                               << "sub/../file";
+    QTest::newRow("link to a missing name") << "dangling"
+                                            << "gone";
+    QTest::newRow("loop") << "loopA"
+                          << "";
 }
 
 void TestFollowLinks::chains()
