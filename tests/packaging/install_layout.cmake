@@ -17,6 +17,13 @@ set(program_files
     "${MANDIR}/man1/orx-record.1.gz"
     "${DOCDIR}/README.md"
     "${DOCDIR}/copyright"
+    "${DOCDIR}/docs/installing.md"
+    "${DOCDIR}/docs/real-card.md"
+    "${DOCDIR}/docs/recording.md"
+    "${DOCDIR}/docs/translating.md"
+    "${DOCDIR}/docs/developing.md"
+    "${DOCDIR}/docs/performance.md"
+    "${DOCDIR}/docs/reliability.md"
     "${DOCDIR}/docs/screenshot.png"
     "${DOCDIR}/docs/screenshot-16.png")
 set(simulator_files
