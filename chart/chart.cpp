@@ -63,10 +63,8 @@ int PlotCount(int SampleRate, double TimeLength)
     return int(Samples);
 }
 
-// Two points whose bounds, as Qt's series work them out, are exactly those of points:
-// the default axes are fitted to these bounds and to nothing else. Qt folds the points
-// with qMin and qMax from the first one on; folding the same way and giving the largest
-// corner first gives back the very same bounds, down to the sign of a zero.
+// Two points whose bounds, as Qt's series work them out, are exactly those of points,
+// down to the sign of a zero: the default axes are fitted to these bounds alone.
 QList<QPointF> BoundingCorners(const QList<QPointF> &points)
 {
     if (points.isEmpty())
@@ -84,8 +82,8 @@ QList<QPointF> BoundingCorners(const QList<QPointF> &points)
     return {QPointF(maxX, maxY), QPointF(minX, minY)};
 }
 
-// The chart's drawings (of series, axes, legend, labels), to find the ones Qt has
-// scheduled for deletion.
+// The chart's drawings (series, axes, legend, labels), to find those Qt has scheduled
+// for deletion.
 void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>> &objects)
 {
     for (QGraphicsItem *child : item->childItems()) {
@@ -97,9 +95,8 @@ void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>
 
 } // namespace
 
-// A '<' in the card's text would open a tag that swallows the rest of the title, an '&'
-// an entity, and runs of white space would fold. Escaped and kept as preformatted text,
-// every character the card sent is drawn as itself.
+// Escaped and preformatted, so that every character the card sent is drawn as itself
+// (docs/walkthrough.md, "Text from the card is shown, never obeyed").
 QString TitleHtml(const QString &Text)
 {
     return QStringLiteral("<span style=\"white-space:pre\">") + Text.toHtmlEscaped() + QStringLiteral("</span>");
@@ -139,16 +136,10 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
         ++interval;
     }
 
-    // The order of what follows matters for speed, not for the result. Qt recomputes a
-    // line's whole outline each time its axes' ranges or the plot area change, and adding
-    // series, creating the default axes and laying the chart out change them several times
-    // per series. So each series first holds only the two corners of its points' bounding
-    // box, which is all the default axes are fitted to; the chart is laid out once
-    // everything that takes room (titles, axes, legend) is final; and only then does each
-    // series receive its points, so every line is computed once, for the plot area shown.
-    // An infinite or NaN bound makes the axes refuse the fitted range, and what Qt shows
-    // then depends on every point: such data (never produced by a card) keep the plain
-    // order, the points in the series before it is added.
+    // The order of what follows matters for speed, not for the result: each series holds
+    // only its bounding corners until the chart is laid out, so that every line is
+    // computed once. Data with an infinite or NaN bound keep the plain order. Why:
+    // docs/walkthrough.md, "The redraw's order".
     QList<QList<QPointF>> pointsArray;
     QList<QList<QPointF>> cornersArray;
     pointsArray.reserve(ChannalNumber);
@@ -192,10 +183,8 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
     StyleChannels(chart);
     DescribeChart(view);
 
-    // Qt deletes the drawings of the removed series and axes only once the event loop
-    // runs again, after the view has painted the new chart, and the view then paints it
-    // a second time where they were. Deleting them now, before the chart is laid out,
-    // saves that second paint. Nothing else of the chart is waiting to be deleted.
+    // The removed series' and axes' drawings, deleted now rather than after the next
+    // paint, which saves painting the view twice: "The redraw's order" again.
     QList<QPointer<QGraphicsObject>> drawings;
     CollectGraphicsObjects(chart, drawings);
     for (const QPointer<QGraphicsObject> &drawing : drawings) {

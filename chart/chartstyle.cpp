@@ -13,13 +13,9 @@
 
 namespace {
 
-// The first sixteen colours of the Glasbey palette for light backgrounds (published in
-// colorcet as glasbey_dark; Glasbey, van der Heijden, Toh and Gray, "Colour displays for
-// categorical images", 2007): chosen one after another to be as far as possible from
-// the colours before them and from white. Qt's default theme has five line colours, so
-// from the sixth channel on two lines shared one. The first five are taken in the order
-// of the default theme's hues (blue, green, orange, purple, red), so that cards with few
-// channels look much as they did; from five channels on the set is the palette's own.
+// The first sixteen colours of the Glasbey palette for light backgrounds (colorcet's
+// glasbey_dark), made for telling many lines apart; the first five in the order of Qt's
+// default theme's hues. Why: docs/walkthrough.md, "The chart's colours, legend and focus".
 constexpr QRgb ChannelColors[ChannelColorCount] = {
     0x00acc6, // CH1 cyan
     0x018700, // CH2 green
@@ -39,11 +35,9 @@ constexpr QRgb ChannelColors[ChannelColorCount] = {
     0x790000, // CH16 maroon
 };
 
-// Qt keeps a legend at the top on one row and elides the names that do not fit. The
-// 800-pixel chart has room for eight names at the default font; with sixteen, every
-// name would be cut to "C…". Only then does the legend get a smaller font: 10 pixels,
-// at which all sixteen fit in DejaVu Sans, one of the widest default fonts (at 11 the
-// last seven are cut).
+// Eight names fit the 800-pixel legend's one row at the default font; more get 10
+// pixels, at which sixteen fit in DejaVu Sans, one of the widest default fonts
+// (docs/walkthrough.md, "The chart's colours, legend and focus").
 constexpr int ChannelsAtDefaultLegendFont = 8;
 constexpr int CrowdedLegendPixelSize = 10;
 
@@ -60,8 +54,7 @@ void FitLegend(QLegend *legend, int Entries)
     crowdedFont.setPixelSize(qMin(QFontInfo(defaultFont).pixelSize(), CrowdedLegendPixelSize));
     if (legend->font() == crowdedFont)
         return;
-    // The smaller font would make the legend a little lower and move the plot up: keep
-    // the height the default font gives.
+    // Keeps the height the default font gives, so that the plot does not move up.
     legend->setFont(defaultFont);
     legend->setMinimumHeight(-1);
     legend->setMinimumHeight(legend->effectiveSizeHint(Qt::PreferredSize).height());

@@ -4,13 +4,10 @@
 #ifndef DRIVERLIBRARY_H
 #define DRIVERLIBRARY_H
 
-// Internal to the device operations: looking entry points up in the driver.
-//
-// Every operation creates its own QLibrary named ORX_DRIVER_LIBRARY_NAME (never a
-// path: whichever library the platform's search finds first is the card) and lets
-// it go out of scope when it returns. QLibrary's destructor leaves the library
-// loaded, so the driver keeps its state between operations; nothing here may
-// ever call unload().
+// Internal to the device operations: looking entry points up in the driver. Each
+// operation loads ORX_DRIVER_LIBRARY_NAME, never a path, into a QLibrary of its own;
+// the library stays loaded, so the driver keeps its state, and nothing may call
+// unload() (docs/walkthrough.md, "The driver contract").
 
 #include <QLibrary>
 

@@ -1,21 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// The card maker's driver library, as this program uses it.
-//
-// The program never links against the driver: it loads the library by the name
-// ORX_DRIVER_LIBRARY_NAME at run time and looks each entry point up by name, so
-// whichever library honouring this contract the platform loader finds first is
-// "the card" (a real card's driver, our simulated card, or a test fixture).
-//
-// Conventions every entry point follows:
+// The card maker's driver library as this program uses it, loaded by name at run time
+// (docs/walkthrough.md, "The driver contract"). Plain C, so that a driver in C can use it.
 //  - every result is an int; 0 means the call was refused, anything else is success;
 //  - ORX_OpenDevice is the exception: -1 means failure, any other value is the handle;
 //  - the handle is always the last argument;
 //  - raw samples are signed 32-bit values, 24-bit full scale (+/- 8388608),
 //    interleaved by sampling instant (channel 1..N of one instant, then the next).
-//
-// This header is plain C so that a driver written in C can include it too.
 #ifndef ORX_DRIVER_H
 #define ORX_DRIVER_H
 

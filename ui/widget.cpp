@@ -47,10 +47,8 @@ Widget::Widget(QWidget *parent)
     chartView->setChart(InitialChart());
     delete defaultChart;
     chartView->setRenderHint(QPainter::Antialiasing);
-    // The chart is read, not operated: like the label it takes no focus, by Tab or by a
-    // click, where it would hold a focus it does not show. Its viewport too, or screen
-    // readers would be told of a focusable part. They find the chart, named and described,
-    // in the window's accessibility tree.
+    // The chart is read, not operated: neither it nor its viewport takes focus
+    // (docs/walkthrough.md, "The chart's colours, legend and focus").
     chartView->setFocusPolicy(Qt::NoFocus);
     chartView->viewport()->setFocusPolicy(Qt::NoFocus);
     DescribeChart(chartView);
@@ -170,20 +168,17 @@ void Widget::updateTime()
                     + QStringLiteral("采集时长 = ") + QString::number(TimeLength, 'g', 6) + QStringLiteral("秒")
                     + QLatin1Char('\n') + QStringLiteral("放大倍数 = ") + QString::number(1 << GainIndexAllCH));
 
-    // A cycle that outlasted the period (a slow card) finds the next tick already due,
-    // and the event loop would deliver it before a click on Stop or a window close that
-    // waited for this cycle, starting another cycle first. Counting the period afresh
-    // lets them through; a cycle inside the period leaves the timing as it is.
+    // A cycle that outlasted the period counts it afresh, so that a click on Stop or a
+    // close that waited comes before the next cycle.
+    // Why: docs/walkthrough.md, "The acquisition cycle's timing".
     if (timer->isActive() && timer->remainingTime() == 0)
         timer->start(DAQTimer_ms);
 }
 
 void Widget::showInformation(const QString &Text)
 {
-    // Plain text, always: a label left to guess would take a card's text that starts
-    // with a tag for HTML, and laying that out can read any file an <img> names, block
-    // on a pipe, exhaust memory or stall the window for minutes. The form's initial
-    // text is our own and keeps the format it was written in.
+    // Plain text, always: a card's text that starts with a tag is not markup to lay out
+    // (docs/walkthrough.md, "Text from the card is shown, never obeyed").
     ui->InfLabel->setTextFormat(Qt::PlainText);
     ui->InfLabel->setText(Text);
 }

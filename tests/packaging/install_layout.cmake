@@ -22,6 +22,7 @@ set(program_files
     "${DOCDIR}/docs/recording.md"
     "${DOCDIR}/docs/translating.md"
     "${DOCDIR}/docs/developing.md"
+    "${DOCDIR}/docs/walkthrough.md"
     "${DOCDIR}/docs/performance.md"
     "${DOCDIR}/docs/reliability.md"
     "${DOCDIR}/docs/screenshot.png"
