@@ -12,8 +12,7 @@
 #include "driverlibrary.h"
 #include "errorcode.h"
 
-// Static and zero-initialised: it lives in .bss, so the 1.3 GB are only address
-// space until an acquisition writes a page.
+// In .bss: the 1.3 GB are only address space until an acquisition writes a page.
 double Voltage[VoltageChannels][VoltageSamples];
 
 namespace {
@@ -72,10 +71,8 @@ int DataIn(int SampleRate, double TimeLength, int ChannalNumber, int DIOMode, do
     if (DeviceHandle == -1)
         return OpenDeviceError;
 
-    // From here on the card is ours: every way out closes it, otherwise a real
-    // card stays claimed and refuses every open until the program restarts. Once
-    // it is acquiring it is stopped first. The results of these closing calls
-    // cannot change what we report, so they are not examined.
+    // From here on every way out stops (once acquiring) and closes the card, whose
+    // results are not examined (docs/walkthrough.md, "Every way out closes the card").
     bool Acquiring = false;
     auto Fail = [&](int Code) {
         if (Acquiring) {

@@ -25,9 +25,8 @@ int BoundedLength(int StringLength, int BufferSize)
 
 } // namespace
 
-// Each operation below runs its own open-use-close sequence. A refused service
-// call still closes the card: leaving it open would keep a real card claimed, and
-// the next open would fail until the program restarts.
+// Each operation below runs its own open-use-close sequence, and a refused call still
+// closes the card (docs/walkthrough.md, "Every way out closes the card").
 
 int GetDeviceDescriptor(char *Descriptor, int StringLength, int DeviceNumber)
 {

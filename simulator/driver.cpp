@@ -1,16 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// The twelve entry points of the simulated card's driver.
-//
-// One mutex guards all driver state: a real driver may be called from any thread.
-// The only call that waits, ORX_DataIn, drops the lock while it waits for its
-// samples, so a slow read on one card never holds up calls for another.
-//
-// Settings (simconfig.h) are read at ORX_OpenDevice whenever no handle is open. If
-// any ORX_SIM_* variable changed since the last read, the cards are "plugged in
-// afresh": power-on registers, fault counters from zero, and the memory reloaded
-// from the memory file when one is configured.
+// The twelve entry points of the simulated card's driver. One mutex guards all driver
+// state, since a real driver may be called from any thread; ORX_DataIn, the only call
+// that waits, drops it while it waits for its samples, so that a slow read on one card
+// never holds up calls for another. The settings (simconfig.h) are read, and the cards
+// plugged in afresh, as simulator/README.md, "Settings", describes.
 #define ORX_DRIVER_IMPLEMENTATION
 #include "orx_driver.h"
 

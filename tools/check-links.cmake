@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: BSD-3-Clause
 
 # Checks that every relative link in the tree's Markdown pages names a file or
-# folder that exists, and a heading of that page where it names one (#section).
-# Links in fenced code blocks and to other sites are not checked.
+# folder that exists, and a heading of that page where it names one (#section), and
+# that every section a source file's comment names (docs/<page>.md, "Heading": the
+# page by its path from the top of the tree) is a heading of that page. Links in
+# fenced code blocks and to other sites are not checked.
 #   cmake [-DSOURCE_DIR=<tree>] -P tools/check-links.cmake
 cmake_minimum_required(VERSION 3.21)
 if(NOT SOURCE_DIR)
@@ -85,9 +87,34 @@ foreach(page IN LISTS pages)
     endforeach()
 endforeach()
 
+# The sections the code's comments point to, by their heading's own text.
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h"
+     "${SOURCE_DIR}/*.c" "${SOURCE_DIR}/*.cmake" "${SOURCE_DIR}/*CMakeLists.txt" "${SOURCE_DIR}/*.sh")
+list(FILTER sources EXCLUDE REGEX "^(build[^/]*|\\.git)/")
+set(named 0)
+foreach(source IN LISTS sources)
+    file(STRINGS "${SOURCE_DIR}/${source}" mentions REGEX "[A-Za-z0-9_/-]+\\.md, \"[^\"]+\"")
+    foreach(mention IN LISTS mentions)
+        string(REGEX MATCHALL "[A-Za-z0-9_/-]+\\.md, \"[^\"]+\"" references "${mention}")
+        foreach(reference IN LISTS references)
+            string(REGEX REPLACE "^([A-Za-z0-9_/-]+\\.md), \"([^\"]+)\"$" "\\1" page "${reference}")
+            string(REGEX REPLACE "^([A-Za-z0-9_/-]+\\.md), \"([^\"]+)\"$" "\\2" heading "${reference}")
+            math(EXPR named "${named} + 1")
+            set(headings "")
+            if(EXISTS "${SOURCE_DIR}/${page}")
+                file(STRINGS "${SOURCE_DIR}/${page}" headings REGEX "^#+ ")
+                list(TRANSFORM headings REPLACE "^#+ +" "")
+            endif()
+            if(NOT heading IN_LIST headings)
+                list(APPEND broken "${source}: ${page}, \"${heading}\" (no such heading)")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
 list(LENGTH pages page_count)
 if(broken)
     string(REPLACE ";" "\n  " broken "${broken}")
-    message(FATAL_ERROR "broken links:\n  ${broken}")
+    message(FATAL_ERROR "broken links and sections:\n  ${broken}")
 endif()
-message(STATUS "${checked} relative links in ${page_count} pages resolve")
+message(STATUS "${checked} relative links in ${page_count} pages and ${named} sections named in the code resolve")

@@ -1,15 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// A long run of the whole program on the simulated 16-channel card in fast mode:
-// the acquisition is started with its button and the timer drives cycle after
-// cycle, each redrawing and repainting the chart. Every 100 cycles the run samples
-// the resident memory, the live QObjects of the process, the chart's series and
-// axes and the items of the chart's scene. After a warm-up of 100 cycles nothing
-// may keep growing: object counts stay exactly where they were, and resident
-// memory grows by less than 1 MB (not checked under AddressSanitizer, whose
-// quarantine holds freed memory on purpose).
-//
+// A long run of the whole program on the simulated 16-channel card in fast mode, its
+// timer driving cycle after cycle: after a warm-up of 100 cycles nothing may keep
+// growing (what is sampled and the limits: docs/reliability.md, "What is tested").
 // Size: ORX_SOAK_CYCLES (default 10000).
 #include "messageboxrecorder.h"
 #include "widget.h"
