@@ -26,10 +26,10 @@ SimCard::SimCard(int index, int channels)
 {
 }
 
-void SimCard::replay(std::shared_ptr<const Recording> recording)
+void SimCard::replay(std::shared_ptr<const Recording> recording, const std::string &name)
 {
     replaying = recording;
-    generator.setReplay(std::move(recording));
+    generator.setReplay(std::move(recording), name);
 }
 
 std::string SimCard::descriptor() const
@@ -60,8 +60,9 @@ std::string SimCard::information(const std::string &userInformation) const
     std::string source;
     if (replaying) {
         char rate[32];
-        std::snprintf(rate, sizeof rate, "%g", replaying->sampleRate);
-        source = ", replaying " + std::to_string(replaying->channels) + " recorded channels at " + rate + " samples/s";
+        std::snprintf(rate, sizeof rate, "%g", replaying->facts().sampleRate);
+        source = ", replaying " + std::to_string(replaying->facts().channels) + " recorded channels at " + rate
+                 + " samples/s";
     }
     return "ORX-SIM-" + TwoDigits(channels()) + " simulated card, serial number " + serial
            + ", firmware 1.0.0, " + std::to_string(channels()) + " channels" + source + "\n"

@@ -36,7 +36,7 @@ public:
 
     // Plays `recording` on the inputs instead of the card's own signals (see
     // SignalGenerator::setReplay).
-    void replay(std::shared_ptr<const Recording> recording);
+    void replay(std::shared_ptr<const Recording> recording, const std::string &name);
 
     int channels() const { return generator.channels(); }
 

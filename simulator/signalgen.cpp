@@ -153,56 +153,44 @@ void SignalGenerator::generate(std::int32_t *out, long instants, double sampleRa
     constexpr long ChunkInstants = 256;
     for (long done = 0; done < instants; done += ChunkInstants) {
         const long n = std::min(ChunkInstants, instants - done);
+        if (replay) {
+            replayVolts.resize(std::size_t(ChunkInstants) * std::size_t(replay->channels()));
+            replay->play(replayVolts.data(), n, replayRate / sampleRate);
+        }
         for (int c = 0; c < channelCount; ++c) {
             if (replay)
-                replayChannel(c, out + done * channelCount, n, sampleRate);
+                replayChannel(c, out + done * channelCount, n, replayVolts.data());
             else
                 generateChannel(c, out + done * channelCount, n, sampleRate);
         }
     }
 }
 
-void SignalGenerator::setReplay(std::shared_ptr<const Recording> recording)
+void SignalGenerator::setReplay(std::shared_ptr<const Recording> recording, const std::string &name)
 {
-    replay = std::move(recording);
-    for (ChannelState &s : states)
-        s.replayPosition = 0.0;
+    replay.reset();
+    if (recording) {
+        replayRate = recording->facts().sampleRate;
+        replay = std::make_unique<ReplayPlayer>(std::move(recording), name);
+    }
 }
 
-// The card samples the recording at its own rate: each delivered instant advances
-// the recording by recordedRate / sampleRate instants, and a value between two
-// recorded instants is interpolated linearly between them (between the last and
-// the first across the loop). At the recorded rate the step is exactly 1, so every
-// recorded value comes back as it was. Slower than recorded, content above half the
-// new rate folds down, as it would on a card without an anti-aliasing filter.
-void SignalGenerator::replayChannel(int channel, std::int32_t *out, long instants, double sampleRate)
+// The card samples the recording at its own rate (ReplayPlayer resamples it); here
+// its input volts are amplified and converted like the card's own signals, clipped
+// to the card's range with their own sign, however large.
+void SignalGenerator::replayChannel(int channel, std::int32_t *out, long instants, const double *volts)
 {
-    const Recording &r = *replay;
     std::int32_t *dst = out + channel;
     const int stride = channelCount;
-    if (channel >= r.channels) {
+    const int recorded = replay->channels();
+    if (channel >= recorded) {
         for (long i = 0; i < instants; ++i, dst += stride)
             *dst = 0;
         return;
     }
     const double scale = std::ldexp(FullScale / InputRangeV, gains[channel]);
-    const double step = r.sampleRate / sampleRate;
-    const double length = double(r.instants);
-    const double *volts = r.inputVolts.data() + channel;
-    const long rows = r.channels;
-    double position = states[channel].replayPosition;
-    for (long i = 0; i < instants; ++i, dst += stride) {
-        const long k = long(position); // position >= 0
-        const double fraction = position - double(k);
-        const long next = k + 1 == r.instants ? 0 : k + 1;
-        const double a = volts[k * rows];
-        const double v = fraction == 0.0 ? a : a + (volts[next * rows] - a) * fraction;
-        *dst = ToRaw(v * scale);
-        position += step;
-        if (position >= length)
-            position = std::fmod(position, length);
-    }
-    states[channel].replayPosition = position;
+    for (long i = 0; i < instants; ++i, dst += stride)
+        *dst = std::int32_t(std::lround(std::clamp(volts[i * recorded + channel] * scale, -FullScale, FullScale)));
 }
 
 void SignalGenerator::generateChannel(int channel, std::int32_t *out, long instants, double sampleRate)

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orxsim {
 
@@ -38,8 +40,9 @@ public:
 
     // From now on every channel plays `recording` (its channel c, or silence where
     // it has fewer channels) instead of its own waveform, from the recording's start
-    // and looping at its end. Null: back to the own waveforms.
-    void setReplay(std::shared_ptr<const Recording> recording);
+    // and looping at its end; `name` names the file in messages. Null: back to the
+    // own waveforms.
+    void setReplay(std::shared_ptr<const Recording> recording, const std::string &name);
 
 private:
     struct ChannelState {
@@ -49,16 +52,17 @@ private:
         double state = 0.0;           // filter output or burst envelope
         std::uint64_t noise = 0;      // counter of the noise source
         std::uint32_t noiseIndex = 0; // position in the background noise table
-        double replayPosition = 0.0;  // instants into the recording, fraction included
     };
 
     void generateChannel(int channel, std::int32_t *out, long instants, double sampleRate);
-    void replayChannel(int channel, std::int32_t *out, long instants, double sampleRate);
+    void replayChannel(int channel, std::int32_t *out, long instants, const double *volts);
 
     int channelCount;
     int gains[MaxChannels];
     ChannelState states[MaxChannels];
-    std::shared_ptr<const Recording> replay;
+    std::unique_ptr<ReplayPlayer> replay;
+    double replayRate = 0.0;
+    std::vector<double> replayVolts; // one chunk of input volts from the recording
 };
 
 } // namespace orxsim

@@ -5,10 +5,56 @@
 // process loading the simulated card again.
 //   orx_sim_probe write <text>   stores <text> as user information of card 0
 //   orx_sim_probe read           prints card 0's information text
+//   orx_sim_probe limited <bytes> with an address space only <bytes> larger than the
+//                                process's own, runs one acquisition and a write and
+//                                prints each entry point's result ("name result")
 #include "driverentrypoints.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// What an entry point returned, printed before the next call can run out of memory.
+int Report(const char *name, int result)
+{
+    std::printf("%s %d\n", name, result);
+    std::fflush(stdout);
+    return result;
+}
+
+int Limited(const DriverEntryPoints &d, long long extra)
+{
+    unsigned long long pages = 0;
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%llu", &pages) != 1)
+        return 5;
+    std::fclose(statm);
+    Report("limit", 0); // stdout's buffer exists before the limit
+    const rlim_t size = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(extra);
+    const rlimit limit = {size, size};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return 6;
+    const int handle = Report("ORX_OpenDevice", d.ORX_OpenDevice(0));
+    if (handle == -1)
+        return 0;
+    Report("ORX_Configure", d.ORX_Configure(1000, 0, handle));
+    Report("ORX_Start", d.ORX_Start(handle));
+    static std::int32_t values[16 * 1024];
+    Report("ORX_DataIn", d.ORX_DataIn(values, 16 * 1024, handle));
+    static char text[2048] = "written under a small address space";
+    Report("ORX_GetDeviceInformation", d.ORX_GetDeviceInformation(text, sizeof text, handle));
+    Report("ORX_SetUserInformation", d.ORX_SetUserInformation(text, 500, handle));
+    Report("ORX_CloseDevice", d.ORX_CloseDevice(handle));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -21,6 +67,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(d.error));
         return 3;
     }
+    if (std::strcmp(argv[1], "limited") == 0 && argc == 3)
+        return Limited(d, std::atoll(argv[2]));
     const int handle = d.ORX_OpenDevice(0);
     if (handle == -1)
         return 4;
