@@ -5,6 +5,14 @@
 # Builds ORX-TK and starts it. Without a card it runs on the simulated card; a real
 # card's driver found earlier on the library search path takes precedence (README).
 set -euo pipefail
+# The simulated card's files are named as in the user's shell: relative to the folder
+# the command was typed in, not to the project folder this script moves to.
+for variable in ORX_SIM_REPLAY ORX_SIM_MEMORY_FILE; do
+    value="${!variable:-}"
+    if [ -n "$value" ] && [ "${value#/}" = "$value" ]; then
+        export "$variable=$PWD/$value"
+    fi
+done
 cd "$(dirname "$0")"
 
 # Said before anything is built: without a display Qt's own message blames the

@@ -243,7 +243,9 @@ void TestRecordProcess::roundTripThroughReplay()
     // The channel count now comes from the recording, whatever ORX_SIM_CHANNELS says.
     const Run B = Record({"--seconds", "0.1", "--gain", gain, "--rate", QString::number(replayRate), "--output", Second},
                          Environment({{"ORX_SIM_REPLAY", First}, {"ORX_SIM_CHANNELS", "8"}, {"ORX_SIM_FAST", "1"}}));
-    QCOMPARE(B.err, QByteArray());
+    // The simulated card's one line on what it plays is all.
+    QCOMPARE(B.err, "ORX simulator: ORX_SIM_REPLAY file \"" + First.toUtf8() + "\" plays on the card: CSV, "
+                        + QByteArray::number(channels) + " channels at 64000 samples/s, 6400 instants (0.1 s), looping\n");
     QCOMPARE(B.status, 0);
 
     const CsvRecording R1 = ParseCsvRecording(ReadFile(First));
