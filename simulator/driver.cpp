@@ -369,16 +369,21 @@ int ORX_SetUserInformation(char *Buffer, int StringLength, int DeviceHandle)
         const std::size_t length = strnlen(Buffer, std::size_t(StringLength));
         if (length > UserInformationCapacity)
             return 0; // does not fit into the card's memory
-        std::vector<std::string> memory = d.memory;
-        memory[std::size_t(CardIndexOf(d, DeviceHandle))].assign(Buffer, length);
-        if (!d.config.memoryFile.empty()) {
-            std::string problem;
-            if (!SaveMemoryFile(d.config.memoryFile, memory, problem)) {
-                Warn("user information not stored: " + problem);
-                return 0;
-            }
+        const std::size_t index = std::size_t(CardIndexOf(d, DeviceHandle));
+        const std::string text(Buffer, length);
+        if (d.config.memoryFile.empty()) {
+            d.memory[index] = text;
+            return 1;
         }
-        d.memory = std::move(memory);
+        std::string notice;
+        std::string problem;
+        const bool stored = UpdateMemoryFile(d.config.memoryFile, index, text, d.memory, notice, problem);
+        if (!notice.empty())
+            Warn(notice + "; the texts this process holds are written in its place");
+        if (!stored) {
+            Warn("user information not stored: " + problem);
+            return 0;
+        }
         return 1;
     });
 }

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -341,6 +344,99 @@ bool SaveMemoryFile(const std::string &path, const std::vector<std::string> &tex
         close(folder);
     }
     return true;
+}
+
+namespace {
+
+// How long a writer waits for another one to finish: a write takes milliseconds, so
+// a lock held longer belongs to a process that is stuck (or someone else's file).
+constexpr int LockTries = 500;
+constexpr std::chrono::milliseconds LockPause(10);
+
+// An exclusive lock on the memory file itself, created empty when missing. Each write
+// renames a new file over the name, so a writer that waited may hold the lock of a
+// file that no longer has it: after locking it checks, and locks the new one instead.
+int LockFile(const std::string &target, std::string &problem)
+{
+    constexpr int Renames = 100; // other writers replacing the file while we wait
+    for (int attempt = 0; attempt < Renames; ++attempt) {
+        struct stat st;
+        // Look before opening, as for reading: opening a device can act on it.
+        if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            problem = target + " is " + KindOf(st.st_mode) + ", not a regular file";
+            return -1;
+        }
+        const int fd = open(target.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            problem = "cannot write " + target + ": " + Errno(errno);
+            return -1;
+        }
+        bool locked = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        int error = locked ? 0 : EINVAL;
+        for (int i = 0; locked && i < LockTries; ++i) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+                break;
+            error = errno;
+            locked = error == EWOULDBLOCK || error == EINTR;
+            if (locked && i + 1 == LockTries)
+                locked = false;
+            if (locked)
+                std::this_thread::sleep_for(LockPause);
+        }
+        struct stat named;
+        if (locked && lstat(target.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            return fd;
+        close(fd);
+        if (!locked) {
+            problem = "cannot lock " + target + ": "
+                      + (error == EWOULDBLOCK ? std::string("another writer holds it") : Errno(error));
+            return -1;
+        }
+    }
+    problem = "cannot lock " + target + ": other writers keep replacing it";
+    return -1;
+}
+
+} // namespace
+
+bool UpdateMemoryFile(const std::string &path, std::size_t card, const std::string &text,
+                      std::vector<std::string> &texts, std::string &notice, std::string &problem)
+{
+    std::string target;
+    if (!orx::FollowLinks(path, target, problem)) {
+        problem = path + " " + problem;
+        return false;
+    }
+    const int lock = LockFile(target, problem);
+    if (lock < 0)
+        return false;
+    std::vector<std::string> now;
+    std::string why;
+    bool ok = true;
+    switch (LoadMemoryFile(path, texts.size(), now, why)) {
+    case MemoryFile::Loaded:
+        break;
+    case MemoryFile::Unusable:
+        problem = path + " " + why;
+        ok = false;
+        break;
+    case MemoryFile::Damaged:
+        notice = "memory file \"" + path + "\" " + why;
+        now = texts;
+        break;
+    case MemoryFile::Missing:
+    case MemoryFile::Empty:
+        now = texts;
+        break;
+    }
+    if (ok) {
+        now[card] = text;
+        ok = SaveMemoryFile(path, now, problem);
+    }
+    close(lock); // and with it the lock
+    if (ok)
+        texts = std::move(now);
+    return ok;
 }
 
 } // namespace orxsim

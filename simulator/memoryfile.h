@@ -46,6 +46,15 @@ MemoryFile LoadMemoryFile(const std::string &path, std::size_t cards, std::vecto
 // a file the caller may not write.
 bool SaveMemoryFile(const std::string &path, const std::vector<std::string> &texts, std::string &problem);
 
+// Stores `text` as card `card`'s memory in the file `path` names while holding a lock
+// on it that other writers of the same file wait for: the file is read again under
+// the lock, so texts other processes wrote there meanwhile are
+// kept, and `texts` (one per card) becomes what the file now holds. `texts` as it was
+// stands in for a missing, empty or damaged file (`notice` then says so, for a damaged
+// one). False, with `problem`, when the text did not land, `texts` unchanged.
+bool UpdateMemoryFile(const std::string &path, std::size_t card, const std::string &text,
+                      std::vector<std::string> &texts, std::string &notice, std::string &problem);
+
 } // namespace orxsim
 
 #endif

@@ -3,7 +3,10 @@
 
 // A separate process for the memory tests: a restart of "the program" is a new
 // process loading the simulated card again.
-//   orx_sim_probe write <text>   stores <text> as user information of card 0
+//   orx_sim_probe write <text> [device [times]]
+//                                stores <text> (then "<text> 2", ... up to <times>) as
+//                                user information of card <device> (0), each in a
+//                                session of its own; prints "stored" after each
 //   orx_sim_probe read           prints card 0's information text
 //   orx_sim_probe limited <bytes> with an address space only <bytes> larger than the
 //                                process's own, runs one acquisition and a write and
@@ -69,6 +72,23 @@ int main(int argc, char **argv)
     }
     if (std::strcmp(argv[1], "limited") == 0 && argc == 3)
         return Limited(d, std::atoll(argv[2]));
+    if (std::strcmp(argv[1], "write") == 0 && argc >= 4) {
+        const int device = std::atoi(argv[3]);
+        const int times = argc > 4 ? std::atoi(argv[4]) : 1;
+        for (int i = 1; i <= times; ++i) {
+            const int handle = d.ORX_OpenDevice(device);
+            if (handle == -1)
+                return 4;
+            char buffer[500] = {};
+            std::snprintf(buffer, sizeof buffer, i == 1 ? "%s" : "%s %d", argv[2], i);
+            const int result = d.ORX_SetUserInformation(buffer, sizeof buffer, handle);
+            d.ORX_CloseDevice(handle);
+            if (result == 0)
+                return 1;
+            std::printf("stored\n");
+        }
+        return 0;
+    }
     const int handle = d.ORX_OpenDevice(0);
     if (handle == -1)
         return 4;

@@ -83,6 +83,8 @@ private slots:
     void leftoversOfKilledWritersAreRemoved();
     void missingFile();
     void unwritableFile();
+    void concurrentWritersEachLand();
+    void linkPlantedInSharedFolderIsNotFollowed();
 
 private:
     QTemporaryDir dir;
@@ -379,6 +381,68 @@ void TestSimMemory::unwritableFile()
     const QStringList lines = capture.lines();
     QCOMPARE(lines.size(), 2); // missing file at the open, failed write
     QVERIFY2(lines.last().contains("not stored"), qPrintable(lines.last()));
+}
+
+// Two processes writing the same file at once, each its own card: every write that
+// is reported as stored is there, since each one reads the file again under a lock
+// before it replaces it.
+void TestSimMemory::concurrentWritersEachLand()
+{
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString path = own.filePath(QStringLiteral("shared.mem"));
+    constexpr int Writes = 40;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORX_SIM_MEMORY_FILE"), path);
+    environment.insert(QStringLiteral("ORX_SIM_CARDS"), QStringLiteral("2"));
+    QProcess writers[2];
+    for (int card = 0; card < 2; ++card) {
+        writers[card].setProcessEnvironment(environment);
+        writers[card].start(QStringLiteral(ORX_SIM_PROBE), {QStringLiteral("write"), QStringLiteral("writer %1").arg(card),
+                                                            QString::number(card), QString::number(Writes)});
+    }
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(writer.readAllStandardOutput().count("stored\n"), Writes);
+    }
+    Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}, {"ORX_SIM_CARDS", "2"}});
+    for (int card = 0; card < 2; ++card) {
+        OpenCard reader(card);
+        QCOMPARE(UserInformationOf(reader.handle()), "writer " + QByteArray::number(card) + ' ' + QByteArray::number(Writes));
+    }
+    // The lock leaves nothing behind.
+    QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList({QStringLiteral("shared.mem")}));
+}
+
+// Another user replaces the memory file in a sticky, world-writable folder (such as
+// /tmp) with a link to a file of ours elsewhere between the card's load and its write:
+// the write is refused, as the kernel's protected-links rule would refuse it.
+void TestSimMemory::linkPlantedInSharedFolderIsNotFollowed()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root, to give the planted link another user as owner");
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString shared = own.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(own.path()).mkdir(QStringLiteral("shared")));
+    QCOMPARE(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString path = shared + QStringLiteral("/card.mem");
+    const QString victim = own.filePath(QStringLiteral("precious"));
+    QVERIFY(WriteFile(victim, "precious\n"));
+
+    Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
+    StderrCapture capture;
+    OpenCard card;
+    QCOMPARE(WriteUserInformation("first", card.handle()), 1);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(victim, path));
+    QCOMPARE(lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    QCOMPARE(WriteUserInformation("second", card.handle()), 0);
+    QCOMPARE(ReadFile(victim), QByteArray("precious\n"));
+    const QStringList lines = capture.lines();
+    QVERIFY2(!lines.isEmpty() && lines.last().contains("not stored"), qPrintable(lines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSimMemory)
