@@ -7,14 +7,14 @@
 # ratios; they fail nothing. Extra arguments go to every benchmark executable, e.g.
 #   ./bench.sh --benchmark_repetitions=3
 # Set BENCH_ONLY to a space-separated subset of: conversion chart cycle memory record
-# simulator program (program: the whole program's CPU per cycle under Xvfb,
+# simulator replay program (program: the whole program's CPU per cycle under Xvfb,
 # bench/program_cpu.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh bench
 # Preset "bench" in CMakePresets.json.
 cmake --preset bench
-cmake --build --preset bench --parallel "$(nproc)" --target bench_conversion bench_chart bench_cycle bench_memory bench_record bench_simulator \
+cmake --build --preset bench --parallel "$(nproc)" --target bench_conversion bench_chart bench_cycle bench_memory bench_record bench_simulator bench_replay \
     ORX-TK ORX-TK-keepchart orx_simulator
 
 export QT_QPA_PLATFORM=offscreen
@@ -36,7 +36,7 @@ run() {
     LD_LIBRARY_PATH="$driver_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$bench/bench_$name" "$@"
 }
 
-for name in ${BENCH_ONLY:-conversion chart cycle memory record simulator program}; do
+for name in ${BENCH_ONLY:-conversion chart cycle memory record simulator replay program}; do
     case "$name" in
         conversion) run "$block_driver" conversion "$@" ;;
         chart) run "$block_driver" chart "$@" ;;
@@ -45,6 +45,7 @@ for name in ${BENCH_ONLY:-conversion chart cycle memory record simulator program
         record) run "$simulated_card" record "$@" ;;
         # Not a Google Benchmark executable: it takes no benchmark flags.
         simulator) run "$simulated_card" simulator ;;
+        replay) run "$simulated_card" replay ;;
         program) echo; echo "### program_cpu"; bench/program_cpu.sh build-bench ;;
         *) echo "bench.sh: unknown benchmark '$name'" >&2; exit 2 ;;
     esac

@@ -14,6 +14,13 @@
 #include <cmath>
 
 #include <sndfile.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define ORX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORX_UNDER_ASAN 1
+#endif
+#endif
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -489,6 +496,9 @@ void TestSimReplay::growingRecordingPlaysWhatWasThere()
 // only a little larger than what it already uses, a step more each time.
 void TestSimReplay::outOfMemoryRefusesTheCall()
 {
+#ifdef ORX_UNDER_ASAN
+    QSKIP("AddressSanitizer's allocator ends the process when the address space runs out");
+#endif
     const QString path = dir.filePath(QStringLiteral("limited.csv"));
     QVERIFY(WriteFile(path, RampRecording(1000, 4000)));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
