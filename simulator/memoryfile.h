@@ -2,17 +2,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 // The simulated cards' non-volatile memory, kept in one file so that the user
-// information written by one run of the program is there for the next.
-//
-// Format (text header, length-prefixed bytes, so any text survives unchanged, and a
-// checksum over everything before it, so that damage anywhere is noticed):
+// information written by one run of the program is there for the next: a text header,
+// length-prefixed bytes (any text survives unchanged) and a checksum over all before it.
 //   ORX simulated card memory 2\n
 //   card <index> <length>\n<length bytes>\n     (once per card with text)
 //   end <fnv1a-32 of every byte above, 8 lower-case hex digits>\n
-//
-// The path is the user's, and so is what it names: only a regular file (or a symbolic
-// link to one, which is written through where the kernel's protected-links rule would
-// follow it) is ever read or replaced; the replacement keeps the file's mode and owner.
+// What the path may name and how the file is replaced: simulator/README.md, "The memory file".
 #ifndef ORX_SIM_MEMORYFILE_H
 #define ORX_SIM_MEMORYFILE_H
 
@@ -48,8 +43,8 @@ bool SaveMemoryFile(const std::string &path, const std::vector<std::string> &tex
 
 // Stores `text` as card `card`'s memory in the file `path` names while holding a lock
 // on it that other writers of the same file wait for: the file is read again under
-// the lock, so texts other processes wrote there meanwhile are
-// kept, and `texts` (one per card) becomes what the file now holds. `texts` as it was
+// the lock, so texts other processes wrote there meanwhile are kept, and `texts` (one
+// per card) becomes what the file now holds. `texts` as it was
 // stands in for a missing, empty or damaged file (`notice` then says so, for a damaged
 // one). False, with `problem`, when the text did not land, `texts` unchanged.
 bool UpdateMemoryFile(const std::string &path, std::size_t card, const std::string &text,

@@ -1,15 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// A recording for the simulated card to replay (ORX_SIM_REPLAY), read as it plays:
-// the CSV that orx-record writes (or any file laid out the same way), or a WAV,
-// RF64, FLAC or AIFF file read through libsndfile.
-//
+// A recording for the simulated card to replay (ORX_SIM_REPLAY), read as it plays: the
+// CSV that orx-record writes (or any file laid out the same way), or a WAV, RF64, FLAC
+// or AIFF file read through libsndfile. Formats, limits and messages:
+// docs/recording.md, "Replaying".
 //   # key: value          comment lines; sample_rate_hz, gain_index and
 //   time_s,CH1,...,CHn    samples_per_channel are used; the header row: 1 to 16
 //   0.000000000,1.25,...  channels; one row per sampling instant, numbers with '.'
-//
-// Formats, limits and messages: docs/recording.md, "Replaying".
 #ifndef ORX_SIM_REPLAY_H
 #define ORX_SIM_REPLAY_H
 
