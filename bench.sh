@@ -23,7 +23,7 @@ unset ORX_SIM_CHANNELS ORX_SIM_CARDS ORX_SIM_FAST ORX_SIM_MEMORY_FILE ORX_SIM_RE
 
 bench="$PWD/build-bench/bench"
 simulated_card="$PWD/build-bench/driver"
-block_driver="$bench/blockdriver"
+fast_driver="$bench/fastdriver"
 
 echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)"
 
@@ -38,8 +38,8 @@ run() {
 
 for name in ${BENCH_ONLY:-conversion chart cycle memory record simulator replay program}; do
     case "$name" in
-        conversion) run "$block_driver" conversion "$@" ;;
-        chart) run "$block_driver" chart "$@" ;;
+        conversion) run "$fast_driver" conversion "$@" ;;
+        chart) run "$fast_driver" chart "$@" ;;
         cycle) run "$simulated_card" cycle "$@" ;;
         memory) run "$simulated_card" memory "$@" ;;
         record) run "$simulated_card" record "$@" ;;

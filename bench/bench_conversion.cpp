@@ -5,14 +5,12 @@
 // same bytes of the sample store with memset (the memory's own limit) and with a
 // plain loop of ordinary stores.
 //
-// Run with the benchmark driver of this folder first on LD_LIBRARY_PATH (bench.sh
-// does that); it hands out a precomputed block and times what happens between reads.
+// Run with the fast variant of the tests' fake driver first on LD_LIBRARY_PATH
+// (bench.sh does that); it hands out a precomputed stream and times what happens
+// between reads.
 #include "acquisition.h"
 #include "benchsupport.h"
-#include "blockpattern.h"
-#include "orx_driver.h"
-
-#include <QLibrary>
+#include "fakedriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using TakeFunc = long long (*)();
 
 const double VoltageRange = 5.16;
 
@@ -40,18 +37,7 @@ std::string Name(const char *what, const Size &size)
            + std::to_string(size.Samples);
 }
 
-TakeFunc TakeLoopNanoseconds = nullptr;
-TakeFunc TakeBlockReads = nullptr;
-
-bool FindBenchmarkDriver()
-{
-    QLibrary myLib(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
-    if (!myLib.load())
-        return false;
-    TakeLoopNanoseconds = reinterpret_cast<TakeFunc>(myLib.resolve("OrxBench_TakeLoopNanoseconds"));
-    TakeBlockReads = reinterpret_cast<TakeFunc>(myLib.resolve("OrxBench_TakeBlockReads"));
-    return TakeLoopNanoseconds != nullptr && TakeBlockReads != nullptr;
-}
+FakeDriver *Fake = nullptr;
 
 // The acquisition's arguments for a given sample count: the cycle's own settings
 // for 6400, one second at the store's width otherwise.
@@ -66,14 +52,17 @@ void Arguments(int Samples, int &SampleRate, double &TimeLength)
     }
 }
 
-// Whether the store holds exactly what the conversion of the driver's block gives.
-bool StoredValuesMatch(const Size &size)
+// Whether one more acquisition stores exactly what the conversion of the driver's
+// stream gives: after the priming read of 256 values, instant i of channel j is the
+// stream's value i * channels + j.
+bool StoredValuesMatch(const Size &size, int SampleRate, double TimeLength, int *GainIndexArray)
 {
-    static int32_t Block[BlockValues];
-    FillBlockPattern(Block);
+    Fake->reset();
+    if (DataIn(SampleRate, TimeLength, size.Channels, 0, VoltageRange, GainIndexArray, 0) != 1)
+        return false;
     for (int j = 0; j < size.Channels; ++j) {
         for (int i = 0; i < size.Samples; ++i) {
-            const double Expected = Block[(i % 1024) * size.Channels + j] / 8388608.0 * VoltageRange;
+            const double Expected = Fake->rawAt(256 + qint64(i) * size.Channels + j) / 8388608.0 * VoltageRange;
             // Bit for bit on purpose: 0.0 and -0.0 compare equal but are not the same result.
             if (std::memcmp(&Expected, &Voltage[j][i], sizeof Expected) != 0) // NOLINT(bugprone-suspicious-memory-comparison)
                 return false;
@@ -84,8 +73,8 @@ bool StoredValuesMatch(const Size &size)
 
 void BM_DataIn(benchmark::State &state, Size size)
 {
-    if (TakeLoopNanoseconds == nullptr) {
-        state.SkipWithError("the benchmark driver is not first on LD_LIBRARY_PATH");
+    if (!Fake->isLoaded()) {
+        state.SkipWithError("the fake driver is not first on LD_LIBRARY_PATH");
         return;
     }
     int SampleRate = 0;
@@ -93,8 +82,8 @@ void BM_DataIn(benchmark::State &state, Size size)
     Arguments(size.Samples, SampleRate, TimeLength);
     int GainIndexArray[VoltageChannels] = {};
 
-    TakeLoopNanoseconds();
-    TakeBlockReads();
+    Fake->takeLoopNanoseconds();
+    Fake->takeBlockReads();
     double CallNanoseconds = 0;
     for (auto _ : state) {
         const Clock::time_point Begin = Clock::now();
@@ -108,13 +97,13 @@ void BM_DataIn(benchmark::State &state, Size size)
     }
     if (state.error_occurred())
         return;
-    const double LoopNanoseconds = double(TakeLoopNanoseconds());
-    const double BlockReads = double(TakeBlockReads());
+    const double LoopNanoseconds = double(Fake->takeLoopNanoseconds());
+    const double BlockReads = double(Fake->takeBlockReads());
     const double Values = double(state.iterations()) * size.Channels * size.Samples;
     state.counters["loop_ns_per_value"] = LoopNanoseconds / Values;
     state.counters["call_ns_per_value"] = CallNanoseconds / Values;
     state.counters["blocks_per_call"] = BlockReads / double(state.iterations());
-    if (!StoredValuesMatch(size))
+    if (!StoredValuesMatch(size, SampleRate, TimeLength, GainIndexArray))
         state.SkipWithError("the stored volts differ from the converted raw block");
 }
 
@@ -191,7 +180,8 @@ void Summary(const Figures &f)
 
 int main(int argc, char **argv)
 {
-    FindBenchmarkDriver();
+    FakeDriver Driver;
+    Fake = &Driver;
     // Make every page of the store resident first, so that no figure includes the
     // kernel handing out fresh pages, whichever benchmark happens to run first.
     std::memset(Voltage, 0, sizeof Voltage);

@@ -19,7 +19,7 @@ cmake --build "$build" --parallel "$(nproc)" --target orx_fuzz
 
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-artifacts"
 export QT_QPA_PLATFORM=offscreen
-export LD_LIBRARY_PATH="$build/tests/fuzz/driver"
+export LD_LIBRARY_PATH="$build/tests/fixtures/drivers/complete"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

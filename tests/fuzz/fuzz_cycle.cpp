@@ -3,7 +3,7 @@
 
 // Fuzzing harness: arbitrary bytes as the card's answers.
 //
-// Each input is a script for the fuzzing driver (fuzzdriver.cpp): the handle the
+// Each input is a script for the fake driver (tests/fixtures): the handle the
 // card hands out, one refused call, the descriptor and information bytes and the
 // raw sample stream. The harness then runs one of three things through the real
 // program code:
@@ -24,7 +24,7 @@
 //   mode (byte % 3); open (byte: bit 7 set -> the next 4 bytes are the handle,
 //   else handle 1 + low 4 bits); refused entry (byte % 16, 12..15 none); its call
 //   number (1 + byte % 8); mode 1: slot (byte % 4); mode 2: SampleRate (int32),
-//   TimeLength (double), ChannalNumber (byte % 20 - 2), DIOMode (byte % 4),
+//   TimeLength (double), channelCount (byte % 20 - 2), DIOMode (byte % 4),
 //   VoltageRange (double), 16 gain indices (int8), DeviceNumber (int8);
 //   descriptor (length byte, bytes); information (length uint16 % 4097, bytes);
 //   the rest: raw values (int32).
@@ -34,7 +34,7 @@
 #include "chart.h"
 #include "deviceinfo.h"
 #include "errorcode.h"
-#include "fuzzdrivercontrol.h"
+#include "fakedriver.h"
 #include "orx_driver.h"
 #include "showntext.h"
 #include "widget.h"
@@ -43,7 +43,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
-#include <QLibrary>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
@@ -141,10 +140,7 @@ struct Harness {
     QChartView *view = nullptr;
     QLabel *label = nullptr;
     QPushButton *acquisition = nullptr;
-    QLibrary *driver = nullptr;
-    OrxFuzz_SetScriptFunc setScript = nullptr;
-    OrxFuzz_CallsFunc calls = nullptr;
-    OrxFuzz_RawAtFunc rawAt = nullptr;
+    FakeDriver *fake = nullptr;
     QTimer *closer = nullptr;
     QStringList boxes; // "title / text" of every box shown
 };
@@ -157,27 +153,25 @@ Harness &H()
 
 const QString Marker = QStringLiteral("label before the run");
 
-std::vector<OrxFuzzCall> Log()
+std::vector<OrxFakeCall> Log()
 {
-    int Count = 0;
-    const OrxFuzzCall *Calls = H().calls(&Count);
-    return std::vector<OrxFuzzCall>(Calls, Calls + Count);
+    return H().fake->callLog();
 }
 
 const char *EntryName(int Entry)
 {
     static const char *const Names[] = {
-#define ORX_FUZZ_NAME(Name) #Name,
-        ORX_FOR_EACH_ENTRY_POINT(ORX_FUZZ_NAME)
-#undef ORX_FUZZ_NAME
+#define ORX_FAKE_NAME(Name) #Name,
+        ORX_FOR_EACH_ENTRY_POINT(ORX_FAKE_NAME)
+#undef ORX_FAKE_NAME
     };
-    return Entry >= 0 && Entry < OrxFuzz_EntryCount ? Names[Entry] : "?";
+    return Entry >= 0 && Entry < OrxFake_EntryCount ? Names[Entry] : "?";
 }
 
-QString Describe(const std::vector<OrxFuzzCall> &Calls)
+QString Describe(const std::vector<OrxFakeCall> &Calls)
 {
     QStringList Lines;
-    for (const OrxFuzzCall &C : Calls)
+    for (const OrxFakeCall &C : Calls)
         Lines << QStringLiteral("%1(size %2, handle %3)%4")
                      .arg(QLatin1String(EntryName(C.Entry)))
                      .arg(C.Size)
@@ -190,17 +184,17 @@ QString Describe(const std::vector<OrxFuzzCall> &Calls)
 int CodeFor(int Entry)
 {
     switch (Entry) {
-    case OrxFuzz_OpenDevice: return -1;
-    case OrxFuzz_Configure: return -3;
-    case OrxFuzz_Start: return -4;
-    case OrxFuzz_Stop: return -5;
-    case OrxFuzz_DataIn: return -6;
-    case OrxFuzz_TimeOut: return -7;
-    case OrxFuzz_GetDeviceDescriptor: return -8;
-    case OrxFuzz_GetDeviceInformation: return -9;
-    case OrxFuzz_SetUserInformation: return -10;
-    case OrxFuzz_ResetDevice: return -11;
-    case OrxFuzz_Configure_Gain: return -12;
+    case OrxFake_OpenDevice: return -1;
+    case OrxFake_Configure: return -3;
+    case OrxFake_Start: return -4;
+    case OrxFake_Stop: return -5;
+    case OrxFake_DataIn: return -6;
+    case OrxFake_TimeOut: return -7;
+    case OrxFake_GetDeviceDescriptor: return -8;
+    case OrxFake_GetDeviceInformation: return -9;
+    case OrxFake_SetUserInformation: return -10;
+    case OrxFake_ResetDevice: return -11;
+    case OrxFake_Configure_Gain: return -12;
     default: return 0;
     }
 }
@@ -208,16 +202,16 @@ int CodeFor(int Entry)
 // Checks the sessions in the call log and returns the code of the first failure
 // the card caused (1 when it caused none). A refused close is no failure: its
 // result is never examined.
-int CheckSessions(const std::vector<OrxFuzzCall> &Calls, int OpenResult, int DeviceNumber)
+int CheckSessions(const std::vector<OrxFakeCall> &Calls, int OpenResult, int DeviceNumber)
 {
     const QString Trace = Describe(Calls);
     bool Open = false;
     int Failure = 1;
-    for (const OrxFuzzCall &C : Calls) {
+    for (const OrxFakeCall &C : Calls) {
         if (Failure != 1)
-            EXPECT(Open && (C.Entry == OrxFuzz_Stop || C.Entry == OrxFuzz_CloseDevice),
+            EXPECT(Open && (C.Entry == OrxFake_Stop || C.Entry == OrxFake_CloseDevice),
                    QStringLiteral("only closing calls may follow a failure: ") + Trace);
-        if (C.Entry == OrxFuzz_OpenDevice) {
+        if (C.Entry == OrxFake_OpenDevice) {
             EXPECT(!Open, QStringLiteral("opened while open: ") + Trace);
             EXPECT(C.Handle == DeviceNumber, QStringLiteral("wrong device number: ") + Trace);
             if (C.Refused || OpenResult == -1)
@@ -228,7 +222,7 @@ int CheckSessions(const std::vector<OrxFuzzCall> &Calls, int OpenResult, int Dev
         }
         EXPECT(Open, QStringLiteral("call without an open card: ") + Trace);
         EXPECT(C.Handle == OpenResult, QStringLiteral("call with a handle the card never gave: ") + Trace);
-        if (C.Entry == OrxFuzz_CloseDevice)
+        if (C.Entry == OrxFake_CloseDevice)
             Open = false;
         else if (C.Refused && Failure == 1)
             Failure = CodeFor(C.Entry);
@@ -237,10 +231,10 @@ int CheckSessions(const std::vector<OrxFuzzCall> &Calls, int OpenResult, int Dev
     return Failure;
 }
 
-int CountOf(const std::vector<OrxFuzzCall> &Calls, int Entry)
+int CountOf(const std::vector<OrxFakeCall> &Calls, int Entry)
 {
     int n = 0;
-    for (const OrxFuzzCall &C : Calls)
+    for (const OrxFakeCall &C : Calls)
         n += C.Entry == Entry ? 1 : 0;
     return n;
 }
@@ -279,11 +273,11 @@ int ChannelsFrom(const QByteArray &Descriptor)
 }
 
 // The volts DataIn must have stored for channel j, sample k, when reads of
-// ChannalNumber x 1024 values follow a first read of 256.
-double Expected(int j, int k, int ChannalNumber, double VoltageRange)
+// channelCount x 1024 values follow a first read of 256.
+double Expected(int j, int k, int channelCount, double VoltageRange)
 {
-    const int64_t Position = 256 + int64_t(k / 1024) * ChannalNumber * 1024 + int64_t(k % 1024) * ChannalNumber + j;
-    return H().rawAt(Position) / 8388608.0 * VoltageRange;
+    const int64_t Position = 256 + int64_t(k / 1024) * channelCount * 1024 + int64_t(k % 1024) * channelCount + j;
+    return H().fake->rawAt(Position) / 8388608.0 * VoltageRange;
 }
 
 bool Same(double a, double b)
@@ -292,11 +286,11 @@ bool Same(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
-void CheckStored(int ChannalNumber, int Samples, double VoltageRange)
+void CheckStored(int channelCount, int Samples, double VoltageRange)
 {
-    for (int j = 0; j < ChannalNumber; ++j)
+    for (int j = 0; j < channelCount; ++j)
         for (int k = 0; k < Samples; ++k)
-            EXPECT(Same(Voltage[j][k], Expected(j, k, ChannalNumber, VoltageRange)),
+            EXPECT(Same(Voltage[j][k], Expected(j, k, channelCount, VoltageRange)),
                    QStringLiteral("channel %1 sample %2 holds %3").arg(j).arg(k).arg(Voltage[j][k]));
 }
 
@@ -314,10 +308,10 @@ void CheckAxes(QChart *chart, double TimeLength, bool CheckRange)
                QStringLiteral("bottom axis %1..%2").arg(axisX->min()).arg(axisX->max()));
 }
 
-void CheckSeries(QChart *chart, int ChannalNumber)
+void CheckSeries(QChart *chart, int channelCount)
 {
     const auto Series = chart->series();
-    EXPECT(Series.size() == ChannalNumber, QStringLiteral("%1 series for %2 channels").arg(Series.size()).arg(ChannalNumber));
+    EXPECT(Series.size() == channelCount, QStringLiteral("%1 series for %2 channels").arg(Series.size()).arg(channelCount));
     for (int i = 0; i < Series.size(); ++i) {
         auto *series = qobject_cast<QLineSeries *>(Series.at(i));
         EXPECT(series && series->name() == QStringLiteral("CH%1").arg(i + 1), QStringLiteral("series %1").arg(i));
@@ -345,7 +339,7 @@ void RunCycle(int OpenResult, const QByteArray &Descriptor)
 
     const QStringList Boxes = WithBoxesAnswered(
         [&] { QMetaObject::invokeMethod(h.window, "updateTime", Qt::DirectConnection); });
-    const std::vector<OrxFuzzCall> Calls = Log();
+    const std::vector<OrxFakeCall> Calls = Log();
     const int Failure = CheckSessions(Calls, OpenResult, 0);
 
     if (Failure != 1) {
@@ -362,25 +356,25 @@ void RunCycle(int OpenResult, const QByteArray &Descriptor)
     h.acquisition->click();
     EXPECT(!TimerEnable, QStringLiteral("the acquisition did not stop"));
 
-    const int ChannalNumber = ChannelsFrom(Descriptor);
-    for (const OrxFuzzCall &C : Calls) {
-        if (C.Entry == OrxFuzz_GetDeviceDescriptor)
+    const int channelCount = ChannelsFrom(Descriptor);
+    for (const OrxFakeCall &C : Calls) {
+        if (C.Entry == OrxFake_GetDeviceDescriptor)
             EXPECT(C.Size == 64, Describe(Calls));
-        if (C.Entry == OrxFuzz_DataIn)
-            EXPECT(C.Size == 256 || C.Size == ChannalNumber * 1024, Describe(Calls));
+        if (C.Entry == OrxFake_DataIn)
+            EXPECT(C.Size == 256 || C.Size == channelCount * 1024, Describe(Calls));
     }
-    EXPECT(CountOf(Calls, OrxFuzz_Configure_Gain) == ChannalNumber, Describe(Calls));
-    CheckStored(ChannalNumber, 6400, 5.16);
+    EXPECT(CountOf(Calls, OrxFake_Configure_Gain) == channelCount, Describe(Calls));
+    CheckStored(channelCount, 6400, 5.16);
 
     QChart *chart = h.view->chart();
     const QString Title = DrawnTitle(ExpectedText(Descriptor, 64, 10) + QStringLiteral("采集卡波形图"));
     EXPECT(ShownTitle(chart) == Title, ShownTitle(chart) + QStringLiteral(" instead of ") + Title);
-    CheckSeries(chart, ChannalNumber);
-    for (int i = 0; i < ChannalNumber; ++i) {
+    CheckSeries(chart, channelCount);
+    for (int i = 0; i < channelCount; ++i) {
         auto *series = static_cast<QLineSeries *>(chart->series().at(i));
         EXPECT(series->count() == 800, QStringLiteral("%1 points").arg(series->count()));
         for (int j = 0; j < 800; ++j)
-            EXPECT(series->at(j).x() == j && Same(series->at(j).y(), Expected(i, 8 * j, ChannalNumber, 5.16)),
+            EXPECT(series->at(j).x() == j && Same(series->at(j).y(), Expected(i, 8 * j, channelCount, 5.16)),
                    QStringLiteral("channel %1 point %2").arg(i).arg(j));
     }
     CheckAxes(chart, 0.1, true);
@@ -395,15 +389,15 @@ void RunCommand(int Slot, int OpenResult, const QByteArray &Descriptor, const QB
     h.label->setText(Marker);
     const QStringList Boxes = WithBoxesAnswered(
         [&] { QMetaObject::invokeMethod(h.window, Slots[Slot], Qt::DirectConnection); });
-    const std::vector<OrxFuzzCall> Calls = Log();
+    const std::vector<OrxFakeCall> Calls = Log();
     const int Failure = CheckSessions(Calls, OpenResult, 0);
     EXPECT(Boxes.size() == 1, Boxes.join(QLatin1String("; ")) + QStringLiteral(" after ") + Describe(Calls));
-    for (const OrxFuzzCall &C : Calls) {
-        if (C.Entry == OrxFuzz_GetDeviceDescriptor)
+    for (const OrxFakeCall &C : Calls) {
+        if (C.Entry == OrxFake_GetDeviceDescriptor)
             EXPECT(C.Size == 64, Describe(Calls));
-        if (C.Entry == OrxFuzz_GetDeviceInformation)
+        if (C.Entry == OrxFake_GetDeviceInformation)
             EXPECT(C.Size == 2048, Describe(Calls));
-        if (C.Entry == OrxFuzz_SetUserInformation)
+        if (C.Entry == OrxFake_SetUserInformation)
             EXPECT(C.Size == 500, Describe(Calls));
     }
 
@@ -428,7 +422,7 @@ void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
 {
     const int SampleRate = int32_t(In.u32());
     const double TimeLength = In.f64();
-    const int ChannalNumber = int(In.byte() % 20) - 2;
+    const int channelCount = int(In.byte() % 20) - 2;
     const int DIOMode = In.byte() % 4;
     const double VoltageRange = In.f64();
     int GainIndexArray[16];
@@ -437,7 +431,7 @@ void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
     const int DeviceNumber = int8_t(In.byte());
 
     const double T = double(SampleRate) * TimeLength;
-    const bool Valid = ChannalNumber >= 1 && ChannalNumber <= 16 && T >= 0 && T <= 10240000;
+    const bool Valid = channelCount >= 1 && channelCount <= 16 && T >= 0 && T <= 10240000;
     // Legal but large acquisitions add nothing a small one does not, at a
     // thousand times the cost: leave them out.
     const bool Large = Valid && T > 65536;
@@ -448,16 +442,16 @@ void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
             if (Samples < VoltageSamples)
                 for (int j = 0; j < 16; ++j)
                     Voltage[j][Samples] = Sentinel;
-            if (ChannalNumber < 16)
-                Voltage[ChannalNumber][0] = Sentinel;
+            if (channelCount < 16)
+                Voltage[channelCount][0] = Sentinel;
         }
-        const int Flag = DataIn(SampleRate, TimeLength, ChannalNumber, DIOMode, VoltageRange, GainIndexArray,
+        const int Flag = DataIn(SampleRate, TimeLength, channelCount, DIOMode, VoltageRange, GainIndexArray,
                                 DeviceNumber);
-        const std::vector<OrxFuzzCall> Calls = Log();
+        const std::vector<OrxFakeCall> Calls = Log();
         if (!Valid) {
             EXPECT(Flag != 1 && Calls.empty(),
                    QStringLiteral("DataIn(%1 channels, %2 samples) gave %3 after %4")
-                       .arg(ChannalNumber)
+                       .arg(channelCount)
                        .arg(T)
                        .arg(Flag)
                        .arg(Describe(Calls)));
@@ -465,18 +459,18 @@ void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
             const int Failure = CheckSessions(Calls, OpenResult, DeviceNumber);
             EXPECT(Flag == Failure, QStringLiteral("DataIn gave %1, the card caused %2: ").arg(Flag).arg(Failure)
                                         + Describe(Calls));
-            EXPECT(DIOMode != 2 || CountOf(Calls, OrxFuzz_Start) == 0, Describe(Calls));
+            EXPECT(DIOMode != 2 || CountOf(Calls, OrxFake_Start) == 0, Describe(Calls));
             if (Flag == 1) {
-                EXPECT(CountOf(Calls, OrxFuzz_DataIn) == 1 + qMax(1, (Samples + 1023) / 1024), Describe(Calls));
-                CheckStored(ChannalNumber, Samples, VoltageRange);
+                EXPECT(CountOf(Calls, OrxFake_DataIn) == 1 + qMax(1, (Samples + 1023) / 1024), Describe(Calls));
+                CheckStored(channelCount, Samples, VoltageRange);
             }
             // Not even a failing acquisition writes past its sample count.
             if (Samples < VoltageSamples)
                 for (int j = 0; j < 16; ++j)
                     EXPECT(Voltage[j][Samples] == Sentinel,
                            QStringLiteral("sample %1 of channel %2 written").arg(Samples).arg(j));
-            if (ChannalNumber < 16)
-                EXPECT(Voltage[ChannalNumber][0] == Sentinel, QStringLiteral("row %1 written").arg(ChannalNumber));
+            if (channelCount < 16)
+                EXPECT(Voltage[channelCount][0] == Sentinel, QStringLiteral("row %1 written").arg(channelCount));
         }
     }
 
@@ -484,15 +478,15 @@ void RunDirect(Input &In, int OpenResult, const QByteArray &Descriptor)
     // channels, whatever it is asked for.
     char DeviceDescriptor[64] = {};
     std::memcpy(DeviceDescriptor, Descriptor.constData(), size_t(qMin(Descriptor.size(), qsizetype(64))));
-    EXPECT(DataChart(nullptr, SampleRate, TimeLength, ChannalNumber, DeviceDescriptor) == -13,
+    EXPECT(DataChart(nullptr, SampleRate, TimeLength, channelCount, DeviceDescriptor) == -13,
            QStringLiteral("no view"));
     if (!(T > 1048576)) {
         QChart *chart = H().view->chart();
-        EXPECT(DataChart(H().view, SampleRate, TimeLength, ChannalNumber, DeviceDescriptor) == 1,
+        EXPECT(DataChart(H().view, SampleRate, TimeLength, channelCount, DeviceDescriptor) == 1,
                QStringLiteral("DataChart failed"));
         const QString Title = DrawnTitle(ExpectedText(Descriptor, 64, 64) + QStringLiteral("采集卡波形图"));
         EXPECT(ShownTitle(chart) == Title, ShownTitle(chart) + QStringLiteral(" instead of ") + Title);
-        CheckSeries(chart, qBound(0, ChannalNumber, 16));
+        CheckSeries(chart, qBound(0, channelCount, 16));
         CheckAxes(chart, TimeLength, false);
     }
 }
@@ -508,13 +502,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     new QApplication(QtArgc, QtArgv);
 
     Harness &h = H();
-    h.driver = new QLibrary(QStringLiteral(ORX_DRIVER_LIBRARY_NAME));
-    h.setScript = reinterpret_cast<OrxFuzz_SetScriptFunc>(h.driver->resolve("OrxFuzz_SetScript"));
-    h.calls = reinterpret_cast<OrxFuzz_CallsFunc>(h.driver->resolve("OrxFuzz_Calls"));
-    h.rawAt = reinterpret_cast<OrxFuzz_RawAtFunc>(h.driver->resolve("OrxFuzz_RawAt"));
-    if (!h.setScript || !h.calls || !h.rawAt) {
-        std::fprintf(stderr, "The fuzzing driver must come first on LD_LIBRARY_PATH (%s)\n",
-                     qPrintable(h.driver->errorString()));
+    h.fake = new FakeDriver;
+    if (!h.fake->isLoaded()) {
+        std::fprintf(stderr, "The fake driver must come first on LD_LIBRARY_PATH\n");
         std::exit(2);
     }
 
@@ -562,17 +552,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     const QByteArray Information = In.bytes(In.u16() % 4097);
     const std::vector<int32_t> Raw = In.rest32();
 
-    OrxFuzzScript Script{};
-    Script.OpenResult = OpenResult;
-    Script.RefusedEntry = RefusedEntry < OrxFuzz_EntryCount ? RefusedEntry : -1;
-    Script.RefusedNth = RefusedNth;
-    Script.Descriptor = Descriptor.constData();
-    Script.DescriptorSize = int(Descriptor.size());
-    Script.Information = Information.constData();
-    Script.InformationSize = int(Information.size());
-    Script.Raw = Raw.data();
-    Script.RawCount = int(Raw.size());
-    H().setScript(&Script);
+    FakeDriver &Fake = *H().fake;
+    Fake.reset();
+    Fake.setOpenResult(OpenResult);
+    if (RefusedEntry < OrxFake_EntryCount)
+        Fake.refuse(EntryName(RefusedEntry), RefusedNth);
+    Fake.setDescriptor(Descriptor);
+    Fake.setInformation(Information);
+    Fake.setRawPattern(QVector<qint32>(Raw.begin(), Raw.end()));
     TimerEnable = false;
 
     if (Mode == 0) {
