@@ -127,23 +127,9 @@ std::unique_ptr<QChartView> MakeView()
     return view;
 }
 
-// The shared decimation step: the first step that divides Counter and leaves at
-// most 1000 points.
-int PointCount(int Counter, int &interval)
-{
-    int PointsMumber = Counter;
-    for (;;) {
-        if (Counter % interval == 0)
-            PointsMumber = Counter / interval;
-        if (PointsMumber <= 1000)
-            return PointsMumber;
-        ++interval;
-    }
-}
-
 // DataChart's steps written the obvious way: every point appended on its own, and
 // the horizontal axis taken out of the chart left alive.
-int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
+int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int channelCount,
                      char *DeviceDescriptor)
 {
     const int Counter = int(SampleRate * TimeLength);
@@ -153,16 +139,15 @@ int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int Ch
     chart->setTitle(QString::fromUtf8(DeviceDescriptor) + QStringLiteral("采集卡波形图"));
     chart->removeAllSeries();
     QList<QLineSeries *> seriesArray;
-    for (int i = 0; i < ChannalNumber; ++i) {
+    for (int i = 0; i < channelCount; ++i) {
         QLineSeries *series = new QLineSeries;
         series->setName(QStringLiteral("CH%1").arg(i + 1));
         seriesArray.append(series);
     }
-    int interval = 1;
-    for (int i = 0; i < ChannalNumber; ++i) {
-        const int PointsMumber = PointCount(Counter, interval);
-        for (int j = 0; j < PointsMumber; ++j)
-            seriesArray[i]->append(j, Voltage[i][j * interval]);
+    const int step = DecimationStep(Counter);
+    for (int i = 0; i < channelCount; ++i) {
+        for (int j = 0; j < Counter / step; ++j)
+            seriesArray[i]->append(j, Voltage[i][j * step]);
     }
     for (QLineSeries *series : seriesArray)
         chart->addSeries(series);
@@ -198,14 +183,9 @@ void BM_Redraw(benchmark::State &state, decltype(&DataChart) Redraw, int Channel
 // Every series' points replaced in one step, decimated as DataChart does.
 void ReplacePoints(const QList<QLineSeries *> &seriesArray, int Channels, int Counter)
 {
-    int interval = 1;
-    const int PointsMumber = PointCount(Counter, interval);
-    for (int i = 0; i < Channels; ++i) {
-        QList<QPointF> points(PointsMumber);
-        for (int j = 0; j < PointsMumber; ++j)
-            points[j] = QPointF(j, Voltage[i][j * interval]);
-        seriesArray[i]->replace(points);
-    }
+    const int step = DecimationStep(Counter);
+    for (int i = 0; i < Channels; ++i)
+        seriesArray[i]->replace(DecimatedPoints(Voltage[i], step, Counter / step));
 }
 
 // The least a redraw can cost: the series and axes stay, only their points change.
@@ -308,13 +288,10 @@ void BM_Steps(benchmark::State &state, int Channels)
                 seriesArray.append(series);
             }
             Lap(CreateSeries);
-            int interval = 1;
-            const int PointsMumber = PointCount(Counter, interval);
+            const int step = DecimationStep(Counter);
             QList<QList<QPointF>> pointsArray;
             for (int i = 0; i < Channels; ++i) {
-                QList<QPointF> points(PointsMumber);
-                for (int j = 0; j < PointsMumber; ++j)
-                    points[j] = QPointF(j, Voltage[i][j * interval]);
+                const QList<QPointF> points = DecimatedPoints(Voltage[i], step, Counter / step);
                 seriesArray[i]->replace(Corners(points));
                 pointsArray.append(points);
             }

@@ -36,25 +36,13 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
 
     const double Samples = double(SampleRate) * TimeLength;
     const int Counter = Samples > 0 && Samples < VoltageSamples ? int(Samples) : 0;
-    int interval = 1;
-    int PointsMumber = Counter;
-    for (;;) {
-        if (Counter % interval == 0)
-            PointsMumber = Counter / interval;
-        if (PointsMumber <= 1000)
-            break;
-        ++interval;
-    }
+    const int step = DecimationStep(Counter);
 
     QChart *chart = view->chart();
     chart->setTitle(TitleHtml(CardText(DeviceDescriptor, DeviceDescriptorSize) + QStringLiteral("采集卡波形图")));
     const QList<QAbstractSeries *> seriesArray = chart->series();
-    for (int i = 0; i < ChannalNumber; ++i) {
-        QList<QPointF> points(PointsMumber);
-        for (int j = 0; j < PointsMumber; ++j)
-            points[j] = QPointF(j, Voltage[i][qsizetype(j) * interval]);
-        static_cast<QLineSeries *>(seriesArray[i])->replace(points);
-    }
+    for (int i = 0; i < ChannalNumber; ++i)
+        static_cast<QLineSeries *>(seriesArray[i])->replace(DecimatedPoints(Voltage[i], step, Counter / step));
     // What a screen reader is told follows every redraw, as in the program.
     DescribeChart(view);
     return NoError;

@@ -95,6 +95,23 @@ void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>
 
 } // namespace
 
+int DecimationStep(int sampleCount)
+{
+    int step = 1;
+    while (sampleCount / step > MaxPointsPerSeries || sampleCount % step != 0)
+        ++step;
+    return step;
+}
+
+QList<QPointF> DecimatedPoints(const double *samples, int step, int pointCount)
+{
+    // Filled in one step: appending point by point would emit a signal per point.
+    QList<QPointF> points(pointCount);
+    for (int j = 0; j < pointCount; ++j)
+        points[j] = QPointF(j, samples[qsizetype(j) * step]);
+    return points;
+}
+
 // Escaped and preformatted, so that every character the card sent is drawn as itself
 // (docs/walkthrough.md, "Text from the card is shown, never obeyed").
 QString TitleHtml(const QString &Text)
@@ -123,18 +140,9 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
         seriesArray.append(series);
     }
 
-    // One decimation step for all channels: the first step that divides Counter and
-    // leaves at most PointsMumberMax points.
-    const int PointsMumberMax = 1000;
-    int interval = 1;
-    int PointsMumber = Counter;
-    for (;;) {
-        if (Counter % interval == 0)
-            PointsMumber = Counter / interval;
-        if (PointsMumber <= PointsMumberMax)
-            break;
-        ++interval;
-    }
+    // One decimation step for all channels.
+    const int interval = DecimationStep(Counter);
+    const int PointsMumber = Counter / interval;
 
     // The order of what follows matters for speed, not for the result: each series holds
     // only its bounding corners until the chart is laid out, so that every line is
@@ -146,11 +154,7 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
     cornersArray.reserve(ChannalNumber);
     bool BoundsFinite = true;
     for (int i = 0; i < ChannalNumber; ++i) {
-        // Filled in one step: appending point by point would emit a signal per point.
-        QList<QPointF> points(PointsMumber);
-        const double *row = Voltage[i];
-        for (int j = 0; j < PointsMumber; ++j)
-            points[j] = QPointF(j, row[qsizetype(j) * interval]);
+        const QList<QPointF> points = DecimatedPoints(Voltage[i], interval, PointsMumber);
         const QList<QPointF> corners = BoundingCorners(points);
         for (const QPointF &corner : corners)
             BoundsFinite = BoundsFinite && qIsFinite(corner.x()) && qIsFinite(corner.y());

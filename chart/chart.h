@@ -4,6 +4,8 @@
 #ifndef CHART_H
 #define CHART_H
 
+#include <QList>
+#include <QPointF>
 #include <QString>
 
 QT_BEGIN_NAMESPACE
@@ -18,8 +20,16 @@ QChart *InitialChart();
 // The chart lays its title out as HTML: the title that shows Text exactly as it is.
 QString TitleHtml(const QString &Text);
 
-// Rebuilds view's chart from the sample store: one series per channel, decimated to at
-// most 1000 points each, a bottom axis from 0 to TimeLength seconds. Returns NoError, or
+// A redraw plots every step-th sample of each channel: the smallest step that divides
+// sampleCount and leaves at most MaxPointsPerSeries points (sampleCount / step).
+const int MaxPointsPerSeries = 1000;
+int DecimationStep(int sampleCount);
+
+// The points of one channel's series: (j, samples[j * step]) for every j below pointCount.
+QList<QPointF> DecimatedPoints(const double *samples, int step, int pointCount);
+
+// Rebuilds view's chart from the sample store: one series per channel, decimated by
+// DecimationStep, a bottom axis from 0 to TimeLength seconds. Returns NoError, or
 // ChartViewError when view is null.
 int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
               char *DeviceDescriptor);

@@ -4,22 +4,22 @@
 
 int DescriptorChannels(const char *DeviceDescriptor)
 {
-    int ChannalNumber = 4;
+    int channelCount = 4;
     switch (DeviceDescriptor[9]) {
     case '2':
-        ChannalNumber = 2;
+        channelCount = 2;
         break;
     case '4':
-        ChannalNumber = 4;
+        channelCount = 4;
         break;
     case '8':
-        ChannalNumber = 8;
+        channelCount = 8;
         break;
     case '6':
-        ChannalNumber = 16;
+        channelCount = 16;
         break;
     default:
         break;
     }
-    return ChannalNumber;
+    return channelCount;
 }

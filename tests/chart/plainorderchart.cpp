@@ -1,3 +1,4 @@
+// A copy of DataChart (chart/chart.cpp) on purpose: its plain-order twin, which the chart tests compare with.
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 

@@ -50,7 +50,7 @@ void TestSimulated::acquisitionCycle()
 {
     QFETCH(QByteArray, channels);
     qputenv("ORX_SIM_CHANNELS", channels);
-    const int ChannalNumber = channels.toInt();
+    const int channelCount = channels.toInt();
 
     Widget w;
     w.show();
@@ -60,7 +60,7 @@ void TestSimulated::acquisitionCycle()
     auto *label = w.findChild<QLabel *>(QStringLiteral("InfLabel"));
 
     QTest::mouseClick(button(w, "DataAcquisition"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(chart->series().size() == ChannalNumber, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(chart->series().size() == channelCount, 5000);
     QTest::mouseClick(button(w, "DataAcquisition"), Qt::LeftButton);
 
     QVERIFY2(recorder.boxes().isEmpty(), qPrintable(recorder.titlesAndTexts().join('\n')));
@@ -69,7 +69,7 @@ void TestSimulated::acquisitionCycle()
 
     // Every channel carries a live signal inside the card's range, and no two are alike.
     QList<QList<QPointF>> curves;
-    for (int i = 0; i < ChannalNumber; ++i) {
+    for (int i = 0; i < channelCount; ++i) {
         auto *series = qobject_cast<QLineSeries *>(chart->series().at(i));
         QCOMPARE(series->name(), QStringLiteral("CH%1").arg(i + 1));
         QCOMPARE(series->count(), 800);
