@@ -58,6 +58,15 @@ std::string RateProblem(double rate)
            + std::to_string(SimCard::MaxSampleRate);
 }
 
+// Volts far beyond any card's range, kept finite so that interpolating between two
+// of them never gives infinity minus infinity; they clip at full scale all the same.
+constexpr double MaxInputVolts = 1e12;
+
+double Bounded(double volts)
+{
+    return std::isnan(volts) ? 0.0 : std::clamp(volts, -MaxInputVolts, MaxInputVolts);
+}
+
 bool RateFits(double rate)
 {
     return std::isfinite(rate) && rate >= 1.0 && rate <= SimCard::MaxSampleRate;
@@ -306,7 +315,7 @@ public:
                                          + " is not a number of volts");
                 return -1;
             }
-            volts[c] = value / layout.amplification;
+            volts[c] = Bounded(value / layout.amplification);
         }
         return 1;
     }
@@ -542,7 +551,7 @@ public:
             return -1;
         }
         for (sf_count_t i = 0; i < n * layout.channels; ++i)
-            volts[i] = std::isnan(volts[i]) ? 0.0 : volts[i] * layout.scale;
+            volts[i] = Bounded(volts[i] * layout.scale);
         delivered += n;
         return long(n);
     }

@@ -88,6 +88,7 @@ private slots:
     void badRowWhilePlaying();
     void valuesOfAnySizeClipWithTheirSign_data();
     void valuesOfAnySizeClipWithTheirSign();
+    void betweenValuesBeyondADouble();
     void soundFiles_data();
     void soundFiles();
     void growingRecordingPlaysWhatWasThere();
@@ -402,6 +403,22 @@ void TestSimReplay::valuesOfAnySizeClipWithTheirSign()
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(values[std::size_t(k) * 2], code);
         QCOMPARE(values[std::size_t(k) * 2 + 1], std::int32_t(std::lround(0.5 / RangeV * FullScale)));
+    }
+}
+
+// Halfway between 1e400 V and 0 V is still far beyond full scale, not infinity minus
+// infinity (which would play as 0).
+void TestSimReplay::betweenValuesBeyondADouble()
+{
+    const QString path = dir.filePath(QStringLiteral("beyond.csv"));
+    QVERIFY(WriteFile(path, "# sample_rate_hz: 1000\ntime_s,CH1\n0,1e400\n0.001,0\n"));
+    Settings settings({{"ORX_SIM_REPLAY", QFile::encodeName(path)}, {"ORX_SIM_FAST", "1"}});
+    std::vector<std::int32_t> values;
+    QVERIFY(ReadInstants(2000, 2, 0, 8, values));
+    const std::int32_t expected[4] = {8388608, 8388608, 0, 8388608};
+    for (int m = 0; m < 8; ++m) {
+        QCOMPARE(values[std::size_t(m) * 2], expected[m % 4]);
+        QCOMPARE(values[std::size_t(m) * 2 + 1], 0); // no second channel recorded
     }
 }
 
