@@ -1,14 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// Fuzzing harness of the simulated card's recording reader (ORX_SIM_REPLAY): the
-// input is the file's content, whatever its format (CSV, WAV, RF64, FLAC, AIFF). It
-// is opened as the card opens a recording, then played for a few hundred instants at
-// three steps (the recorded rate, faster, slower), across its end and any bad row.
-// Beyond what the sanitizers catch, every value played must be finite volts of the
-// recording's channels; a broken property aborts, so libFuzzer keeps the input.
-// The seeds (tests/fuzz/recordings/) are small real recordings of each format,
-// written by make_recording_seeds.cpp.
+// Fuzzing harness of the simulated card's recording reader (ORX_SIM_REPLAY): the input
+// is the file's content, whatever its format. It is opened as the card opens it, then
+// played for a few hundred instants at three steps, across its end and any bad row.
+// Beyond the sanitizers' checks, every value played must be finite; a broken property
+// aborts, so libFuzzer keeps the input. Seeds: tests/fuzz/recordings/, small real
+// recordings of each format written by make_recording_seeds.cpp.
 #include "replay.h"
 
 #include <cmath>
