@@ -110,10 +110,10 @@ bool ParseNumber(const char *begin, const char *end, double &value)
     if (result.ptr != end || begin == end)
         return false;
     if (result.ec == std::errc::result_out_of_range) {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
         const std::string text(begin, end);
-        value = c == locale_t(0) ? 0.0 : strtod_l(text.c_str(), nullptr, c);
-        return c != locale_t(0);
+        value = c == nullptr ? 0.0 : strtod_l(text.c_str(), nullptr, c);
+        return c != nullptr;
     }
     return result.ec == std::errc() && std::isfinite(value);
 }
@@ -342,7 +342,7 @@ public:
     }
 };
 
-std::shared_ptr<const Recording> OpenCsv(std::shared_ptr<const OpenFile> file, std::string &problem)
+std::shared_ptr<const Recording> OpenCsv(const std::shared_ptr<const OpenFile> &file, std::string &problem)
 {
     auto recording = std::make_shared<CsvRecording>();
     recording->file = file;
@@ -609,7 +609,7 @@ std::string CommentValue(const std::string &comment, const std::string &key)
 
 // `majorFormat` (or `alsoFormat`) is what the first bytes say the file is; libsndfile
 // must find the same.
-std::shared_ptr<const Recording> OpenSound(std::shared_ptr<const OpenFile> file, int majorFormat, int alsoFormat,
+std::shared_ptr<const Recording> OpenSound(const std::shared_ptr<const OpenFile> &file, int majorFormat, int alsoFormat,
                                            const char *name, std::string &problem)
 {
     auto recording = std::make_shared<SoundRecording>();

@@ -69,7 +69,7 @@ std::shared_ptr<const Recording> OpenRecordingFile(int fd, std::string &problem)
 class ReplayPlayer
 {
 public:
-    ReplayPlayer(std::shared_ptr<const Recording> recording, std::string name);
+    ReplayPlayer(std::shared_ptr<const Recording> played, std::string fileName);
 
     int channels() const { return recording->facts().channels; }
 

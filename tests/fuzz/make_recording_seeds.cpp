@@ -19,12 +19,12 @@ constexpr int Rate = 1000;
 constexpr int Instants = 32;
 const char Comment[] = "# sample_rate_hz: 1000\n# gain_index: 1\nvolts_per_code: 6.1511993408203125e-07";
 
-// A 20 Hz sine on CH1 and its square on CH2, as 24-bit codes in 32-bit values.
+// A 20 Hz sine on CH1 and its square on CH2, as 24-bit codes.
 int Code(int instant, int channel)
 {
     const double phase = 2.0 * 3.14159265358979 * 20.0 * instant / Rate;
     const double v = channel == 0 ? std::sin(phase) : (std::sin(phase) >= 0 ? 0.5 : -0.5);
-    return int(std::lround(v * 4000000.0)) * 256;
+    return int(std::lround(v * 4000000.0));
 }
 
 bool WriteSound(const std::string &path, int format, bool comment)
@@ -40,10 +40,13 @@ bool WriteSound(const std::string &path, int format, bool comment)
     }
     if (comment)
         sf_set_string(file, SF_STR_COMMENT, Comment);
+    // The peak chunk of a floating-point file holds the time it was written.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     std::vector<int> frames;
     for (int k = 0; k < Instants; ++k)
         for (int c = 0; c < 2; ++c)
-            frames.push_back(Code(k, c));
+            frames.push_back(Code(k, c) * 256); // libsndfile keeps the top 24 bits
+
     const bool ok = sf_writef_int(file, frames.data(), Instants) == Instants;
     return sf_close(file) == 0 && ok;
 }
@@ -59,8 +62,8 @@ bool WriteCsv(const std::string &path, bool rateComment)
                      Rate, Instants);
     std::fprintf(file, "time_s,CH1,CH2\n");
     for (int k = 0; k < Instants; ++k)
-        std::fprintf(file, "%.9f,%.7f,%.7f\n", double(k) / Rate, Code(k, 0) / 256 * 5.16 / 8388608.0,
-                     Code(k, 1) / 256 * 5.16 / 8388608.0);
+        std::fprintf(file, "%.9f,%.7f,%.7f\n", double(k) / Rate, Code(k, 0) * 5.16 / 8388608.0,
+                     Code(k, 1) * 5.16 / 8388608.0);
     return std::fclose(file) == 0;
 }
 
