@@ -4,10 +4,8 @@
 // The chart of the reference build of the program: the first redraw (and any that
 // changes the channel count) builds series and axes as the program does; every other
 // one keeps them and only replaces each series' points, the title and the view's
-// accessible description. The least a
-// redraw can cost, to measure the whole program against.
-//
-// chart/chart.cpp is compiled into this build with its redraw renamed to
+// accessible description, the least a redraw can cost, to measure the whole program
+// against. chart/chart.cpp is compiled into this build with its redraw renamed to
 // RebuildDataChart (see CMakeLists.txt), so that the initial chart and the full
 // rebuild are the program's own.
 #include "chart.h"

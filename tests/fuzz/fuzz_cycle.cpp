@@ -1,33 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// Fuzzing harness: arbitrary bytes as the card's answers.
-//
-// Each input is a script for the fake driver (tests/fixtures): the handle the
-// card hands out, one refused call, the descriptor and information bytes and the
-// raw sample stream. The harness then runs one of three things through the real
-// program code:
-//   mode 0  one acquisition cycle of the window (updateTime: descriptor read, the
-//           channel count decoded from it, DataIn, DataChart, the label),
-//   mode 1  one of the four command buttons' slots,
-//   mode 2  DataIn and DataChart called directly with fuzzed parameters, also
-//           outside what the window ever passes.
-// Beyond what the sanitizers catch, every run checks the properties the program
-// promises: no call to the card outside an open session or with another handle,
-// nothing but the closing calls after a failure, open and close balanced, exactly
-// one box per report with the failing step's text, texts bounded by their
-// buffers, the stored volts equal to the raw stream converted, untouched rows and
-// columns left as they were, and the chart rebuilt with its series and two axes.
-// A broken property aborts, so libFuzzer keeps the input.
-//
-// Input layout (all integers little-endian; missing bytes read as 0):
-//   mode (byte % 3); open (byte: bit 7 set -> the next 4 bytes are the handle,
-//   else handle 1 + low 4 bits); refused entry (byte % 16, 12..15 none); its call
-//   number (1 + byte % 8); mode 1: slot (byte % 4); mode 2: SampleRate (int32),
-//   TimeLength (double), channelCount (byte % 20 - 2), DIOMode (byte % 4),
-//   VoltageRange (double), 16 gain indices (int8), DeviceNumber (int8);
-//   descriptor (length byte, bytes); information (length uint16 % 4097, bytes);
-//   the rest: raw values (int32).
+// Fuzzing harness: arbitrary bytes as the card's answers. Each input scripts the fake
+// driver (tests/fixtures: the handle, one refused call, the texts, the raw stream) and
+// picks what runs through the real program code: mode 0 one window cycle (updateTime),
+// mode 1 one of the four command buttons' slots, mode 2 DataIn and DataChart with fuzzed
+// parameters, also outside what the window passes. Beyond the sanitizers every run
+// checks what the program promises (docs/reliability.md, "What is tested"); a broken
+// property aborts, so that libFuzzer keeps the input.
 #include "acquisition.h"
 #include "cardtext.h"
 #include "channelcount.h"
@@ -531,6 +511,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
+// The input's layout (integers little-endian; missing bytes read as 0), as make_seeds.py
+// writes it: mode (byte % 3); open (byte: bit 7 set -> the next 4 bytes are the handle,
+// else handle 1 + low 4 bits); refused entry (byte % 16, 12..15 none); its call number
+// (1 + byte % 8); mode 1: slot (byte % 4); mode 2: SampleRate (int32), TimeLength
+// (double), channelCount (byte % 20 - 2), DIOMode (byte % 4), VoltageRange (double), 16
+// gain indices (int8), DeviceNumber (int8); descriptor (length byte, bytes); information
+// (length uint16 % 4097, bytes); the rest: raw values (int32).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     Input In(Data, Size);
