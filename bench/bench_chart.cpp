@@ -19,10 +19,8 @@
 #include <QChartView>
 #include <QEventLoop>
 #include <QGraphicsLayout>
-#include <QGraphicsObject>
 #include <QLegend>
 #include <QLineSeries>
-#include <QPointer>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -138,12 +136,7 @@ int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int ch
     QChart *chart = view->chart();
     chart->setTitle(QString::fromUtf8(DeviceDescriptor) + QStringLiteral("采集卡波形图"));
     chart->removeAllSeries();
-    QList<QLineSeries *> seriesArray;
-    for (int i = 0; i < channelCount; ++i) {
-        QLineSeries *series = new QLineSeries;
-        series->setName(QStringLiteral("CH%1").arg(i + 1));
-        seriesArray.append(series);
-    }
+    const QList<QLineSeries *> seriesArray = ChannelSeries(channelCount);
     const int step = DecimationStep(Counter);
     for (int i = 0; i < channelCount; ++i) {
         for (int j = 0; j < Counter / step; ++j)
@@ -234,29 +227,6 @@ const char *const StepNames[StepCount] = {"title", "remove_series", "create_seri
                                           "add_series", "default_axes", "swap_bottom_axis",
                                           "vertical_title", "style_and_describe", "delete_drawings", "layout", "fill_points", "until_idle"};
 
-void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>> &objects)
-{
-    for (QGraphicsItem *child : item->childItems()) {
-        if (QGraphicsObject *object = child->toGraphicsObject())
-            objects.append(object);
-        CollectGraphicsObjects(child, objects);
-    }
-}
-
-// The two corners DataChart hands each series first.
-QList<QPointF> Corners(const QList<QPointF> &points)
-{
-    if (points.isEmpty())
-        return {};
-    QPointF Min = points.first();
-    QPointF Max = Min;
-    for (const QPointF &point : points) {
-        Min = QPointF(qMin(Min.x(), point.x()), qMin(Min.y(), point.y()));
-        Max = QPointF(qMax(Max.x(), point.x()), qMax(Max.y(), point.y()));
-    }
-    return {Max, Min};
-}
-
 void BM_Steps(benchmark::State &state, int Channels)
 {
     auto view = MakeView();
@@ -280,19 +250,13 @@ void BM_Steps(benchmark::State &state, int Channels)
             Lap(Title);
             chart->removeAllSeries();
             Lap(RemoveSeries);
-            QList<QLineSeries *> seriesArray;
-            seriesArray.reserve(Channels);
-            for (int i = 0; i < Channels; ++i) {
-                QLineSeries *series = new QLineSeries;
-                series->setName(QStringLiteral("CH%1").arg(i + 1));
-                seriesArray.append(series);
-            }
+            const QList<QLineSeries *> seriesArray = ChannelSeries(Channels);
             Lap(CreateSeries);
             const int step = DecimationStep(Counter);
             QList<QList<QPointF>> pointsArray;
             for (int i = 0; i < Channels; ++i) {
                 const QList<QPointF> points = DecimatedPoints(Voltage[i], step, Counter / step);
-                seriesArray[i]->replace(Corners(points));
+                seriesArray[i]->replace(BoundingCorners(points));
                 pointsArray.append(points);
             }
             Lap(FillCorners);
@@ -301,14 +265,7 @@ void BM_Steps(benchmark::State &state, int Channels)
             Lap(AddSeries);
             chart->createDefaultAxes();
             Lap(DefaultAxes);
-            for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
-                chart->removeAxis(axis);
-                delete axis;
-            }
-            QValueAxis *axisX = new QValueAxis;
-            axisX->setRange(0, TimeLength);
-            axisX->setTitleText(QStringLiteral("Time"));
-            chart->addAxis(axisX, Qt::AlignBottom);
+            ReplaceTimeAxis(chart, TimeLength);
             Lap(SwapBottomAxis);
             for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
                 axis->setTitleText(QStringLiteral("Voltage"));
@@ -316,12 +273,7 @@ void BM_Steps(benchmark::State &state, int Channels)
             StyleChannels(chart);
             DescribeChart(view.get());
             Lap(StyleAndDescribe);
-            QList<QPointer<QGraphicsObject>> drawings;
-            CollectGraphicsObjects(chart, drawings);
-            for (const QPointer<QGraphicsObject> &drawing : drawings) {
-                if (drawing)
-                    QCoreApplication::sendPostedEvents(drawing, QEvent::DeferredDelete);
-            }
+            DeleteRemovedDrawings(chart);
             Lap(DeleteDrawings);
             chart->layout()->activate();
             chart->legend()->layout()->activate();

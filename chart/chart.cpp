@@ -63,8 +63,19 @@ int PlotCount(int SampleRate, double TimeLength)
     return int(Samples);
 }
 
-// Two points whose bounds, as Qt's series work them out, are exactly those of points,
-// down to the sign of a zero: the default axes are fitted to these bounds alone.
+// The chart's drawings (series, axes, legend, labels), to find those Qt has scheduled
+// for deletion.
+void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>> &objects)
+{
+    for (QGraphicsItem *child : item->childItems()) {
+        if (QGraphicsObject *object = child->toGraphicsObject())
+            objects.append(object);
+        CollectGraphicsObjects(child, objects);
+    }
+}
+
+} // namespace
+
 QList<QPointF> BoundingCorners(const QList<QPointF> &points)
 {
     if (points.isEmpty())
@@ -82,18 +93,41 @@ QList<QPointF> BoundingCorners(const QList<QPointF> &points)
     return {QPointF(maxX, maxY), QPointF(minX, minY)};
 }
 
-// The chart's drawings (series, axes, legend, labels), to find those Qt has scheduled
-// for deletion.
-void CollectGraphicsObjects(QGraphicsItem *item, QList<QPointer<QGraphicsObject>> &objects)
+QList<QLineSeries *> ChannelSeries(int channelCount)
 {
-    for (QGraphicsItem *child : item->childItems()) {
-        if (QGraphicsObject *object = child->toGraphicsObject())
-            objects.append(object);
-        CollectGraphicsObjects(child, objects);
+    QList<QLineSeries *> seriesArray;
+    seriesArray.reserve(channelCount);
+    for (int i = 0; i < channelCount; ++i) {
+        QLineSeries *series = new QLineSeries;
+        series->setName(QStringLiteral("CH%1").arg(i + 1));
+        seriesArray.append(series);
     }
+    return seriesArray;
 }
 
-} // namespace
+void ReplaceTimeAxis(QChart *chart, double TimeLength)
+{
+    // Removing an axis hands it back to us; nothing else refers to it afterwards.
+    for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+
+    QValueAxis *axisX = new QValueAxis;
+    axisX->setRange(0, TimeLength);
+    axisX->setTitleText(QStringLiteral("Time"));
+    chart->addAxis(axisX, Qt::AlignBottom);
+}
+
+void DeleteRemovedDrawings(QChart *chart)
+{
+    QList<QPointer<QGraphicsObject>> drawings;
+    CollectGraphicsObjects(chart, drawings);
+    for (const QPointer<QGraphicsObject> &drawing : drawings) {
+        if (drawing)
+            QCoreApplication::sendPostedEvents(drawing, QEvent::DeferredDelete);
+    }
+}
 
 int DecimationStep(int sampleCount)
 {
@@ -132,13 +166,7 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
 
     chart->removeAllSeries();
 
-    QList<QLineSeries *> seriesArray;
-    seriesArray.reserve(ChannalNumber);
-    for (int i = 0; i < ChannalNumber; ++i) {
-        QLineSeries *series = new QLineSeries;
-        series->setName(QStringLiteral("CH%1").arg(i + 1));
-        seriesArray.append(series);
-    }
+    const QList<QLineSeries *> seriesArray = ChannelSeries(ChannalNumber);
 
     // One decimation step for all channels.
     const int interval = DecimationStep(Counter);
@@ -168,18 +196,7 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
         chart->addSeries(series);
 
     chart->createDefaultAxes();
-
-    // Removing an axis hands it back to us; nothing else refers to it afterwards.
-    for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-
-    QValueAxis *axisX = new QValueAxis;
-    axisX->setRange(0, TimeLength);
-    axisX->setTitleText(QStringLiteral("Time"));
-    chart->addAxis(axisX, Qt::AlignBottom);
-
+    ReplaceTimeAxis(chart, TimeLength);
     for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
         axis->setTitleText(QStringLiteral("Voltage"));
 
@@ -189,12 +206,7 @@ int DataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNu
 
     // The removed series' and axes' drawings, deleted now rather than after the next
     // paint, which saves painting the view twice: "The redraw's order" again.
-    QList<QPointer<QGraphicsObject>> drawings;
-    CollectGraphicsObjects(chart, drawings);
-    for (const QPointer<QGraphicsObject> &drawing : drawings) {
-        if (drawing)
-            QCoreApplication::sendPostedEvents(drawing, QEvent::DeferredDelete);
-    }
+    DeleteRemovedDrawings(chart);
 
     // Anything else that changes the chart's titles, axes, legend or pens belongs above
     // this line, so that the lines are not computed again.

@@ -14,17 +14,6 @@ namespace orxsim {
 
 namespace {
 
-// Names of every variable, in the order the README lists them.
-const char *const ConfigVariables[] = {
-    "ORX_SIM_CHANNELS",
-    "ORX_SIM_CARDS",
-    "ORX_SIM_FAST",
-    "ORX_SIM_MEMORY_FILE",
-    "ORX_SIM_REFUSE",
-    "ORX_SIM_UNPLUG_AFTER",
-    "ORX_SIM_REPLAY",
-};
-
 const char *const EntryPointNames[] = {
 #define ORX_SIM_NAME(name) #name,
     ORX_FOR_EACH_ENTRY_POINT(ORX_SIM_NAME)
@@ -97,7 +86,7 @@ void Reject(const char *variable, const std::string &value, const std::string &e
 bool ConfigReader::refresh(SimConfig &config)
 {
     std::map<std::string, std::optional<std::string>> now;
-    for (const char *variable : ConfigVariables) {
+    for (const char *variable : SettingNames) {
         const char *value = std::getenv(variable);
         // An empty variable counts as unset: that is how shells usually "clear" one.
         if (value != nullptr && *value != '\0')

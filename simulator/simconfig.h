@@ -34,6 +34,17 @@ struct SimConfig {
 
 constexpr int MaxCards = 8;
 
+// Names of every setting, in the order the README lists them.
+inline constexpr const char *SettingNames[] = {
+    "ORX_SIM_CHANNELS",
+    "ORX_SIM_CARDS",
+    "ORX_SIM_FAST",
+    "ORX_SIM_MEMORY_FILE",
+    "ORX_SIM_REFUSE",
+    "ORX_SIM_UNPLUG_AFTER",
+    "ORX_SIM_REPLAY",
+};
+
 class ConfigReader
 {
 public:

@@ -150,7 +150,6 @@ void Widget::updateTime()
     }
 
     // The tenth character of the model descriptor is the channel-count digit.
-    DeviceDescriptor[DescriptorTextLength] = '\0';
     ChannalNumber = DescriptorChannels(DeviceDescriptor);
     for (int i = 0; i < ChannalNumber; ++i)
         GainIndexArray[i] = GainIndexAllCH;

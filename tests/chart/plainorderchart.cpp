@@ -14,7 +14,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
-#include <QValueAxis>
 
 int PlainOrderDataChart(QChartView *view, int SampleRate, double TimeLength, int ChannalNumber,
                         char *DeviceDescriptor)
@@ -34,12 +33,7 @@ int PlainOrderDataChart(QChartView *view, int SampleRate, double TimeLength, int
 
     chart->removeAllSeries();
 
-    QList<QLineSeries *> seriesArray;
-    for (int i = 0; i < ChannalNumber; ++i) {
-        QLineSeries *series = new QLineSeries;
-        series->setName(QStringLiteral("CH%1").arg(i + 1));
-        seriesArray.append(series);
-    }
+    const QList<QLineSeries *> seriesArray = ChannelSeries(ChannalNumber);
 
     int interval = 1;
     for (int i = 0; i < ChannalNumber; ++i) {
@@ -63,15 +57,7 @@ int PlainOrderDataChart(QChartView *view, int SampleRate, double TimeLength, int
 
     chart->createDefaultAxes();
 
-    for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-
-    QValueAxis *axisX = new QValueAxis;
-    axisX->setRange(0, TimeLength);
-    axisX->setTitleText(QStringLiteral("Time"));
-    chart->addAxis(axisX, Qt::AlignBottom);
+    ReplaceTimeAxis(chart, TimeLength);
 
     for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
         axis->setTitleText(QStringLiteral("Voltage"));

@@ -6,6 +6,7 @@
 // growing (what is sampled and the limits: docs/reliability.md, "What is tested").
 // Size: ORX_SOAK_CYCLES (default 10000).
 #include "messageboxrecorder.h"
+#include "sanitizers.h"
 #include "widget.h"
 
 #include <QAbstractAxis>
@@ -23,14 +24,6 @@
 
 #include <mutex>
 #include <unordered_set>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORX_UNDER_ASAN 1
-#endif
-#endif
 
 // Qt's table of hooks for debugging tools (the layout of QtCore's qhooks_p.h):
 // entry 0 is the table's version, 1 its size, 3 and 4 are called on the

@@ -8,6 +8,7 @@
 // the failure but the closing calls, and it works again once it is back. A command
 // button's box held open while cycles keep running behind it must not let a
 // cycle run inside another one or stack error boxes.
+#include "acquisitioncycles.h"
 #include "fakedriver.h"
 #include "messageboxrecorder.h"
 #include "widget.h"
@@ -200,10 +201,7 @@ void TestUnplug::unplugAtRandomCycle()
     // The card is back: the acquisition starts again and keeps running.
     fake.replug();
     fake.clearCalls();
-    QTest::mouseClick(Button(w, "DataAcquisition"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Count(fake.calls(), QStringLiteral("ORX_DataIn(buf,256,")) >= 2, 5000);
-    QVERIFY(TimerEnable);
-    QTest::mouseClick(Button(w, "DataAcquisition"), Qt::LeftButton);
+    QVERIFY(RunCycles(w, fake, 2, 5000));
     QCOMPARE(recorder.boxes().size(), 1);
     QCOMPARE(fake.openCount(), fake.closeCount());
 }

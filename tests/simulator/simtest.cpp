@@ -10,16 +10,6 @@
 
 namespace simtest {
 
-const char *const SettingNames[7] = {
-    "ORX_SIM_CHANNELS",
-    "ORX_SIM_CARDS",
-    "ORX_SIM_FAST",
-    "ORX_SIM_MEMORY_FILE",
-    "ORX_SIM_REFUSE",
-    "ORX_SIM_UNPLUG_AFTER",
-    "ORX_SIM_REPLAY",
-};
-
 Driver &Card()
 {
     static Driver driver = LoadDriverEntryPoints();

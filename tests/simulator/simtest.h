@@ -8,6 +8,7 @@
 #define ORX_SIMTEST_H
 
 #include "driverentrypoints.h"
+#include "simconfig.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,8 +31,8 @@ Driver &Card();
 // Not for ORX_OpenDevice, which takes a device number.
 int CallEntryPoint(const QByteArray &entryPoint, int handle);
 
-// Every variable the simulated card reads.
-extern const char *const SettingNames[7];
+// Every variable the simulated card reads, as the card itself lists them.
+using orxsim::SettingNames;
 
 // Sets the given ORX_SIM_* variables (all others unset) for its lifetime. On the
 // way out it restores an empty setting and opens and closes card 0 once, so the

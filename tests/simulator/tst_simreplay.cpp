@@ -4,6 +4,7 @@
 // ORX_SIM_REPLAY: the card delivers a recording instead of its own signals,
 // resampled to the rate it is configured with, and falls back to its own signals,
 // with one line naming the file and the line, when the file is unusable.
+#include "sanitizers.h"
 #include "simtest.h"
 
 #include <QFile>
@@ -14,13 +15,6 @@
 #include <cmath>
 
 #include <sndfile.h>
-#if defined(__SANITIZE_ADDRESS__)
-#define ORX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORX_UNDER_ASAN 1
-#endif
-#endif
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>

@@ -3,6 +3,7 @@
 
 // The periodic acquisition on the fake driver: the start/stop toggle, one cycle's calls,
 // the channel count taken from the descriptor, and how a failing cycle ends.
+#include "acquisitioncycles.h"
 #include "fakedriver.h"
 #include "messageboxrecorder.h"
 #include "showntext.h"
@@ -41,7 +42,6 @@ private:
     {
         return w.findChild<QPushButton *>(QStringLiteral("DataAcquisition"));
     }
-    int cycles() const { return fake.calls().filter(QStringLiteral("ORX_DataIn(buf,256,")).size(); }
     // The calls of the first cycle: a starved machine may run a second cycle before the test
     // gets to stop the timer, so whole-log counts would depend on the machine's load.
     static QStringList firstCycle(const QStringList &calls)
@@ -106,9 +106,7 @@ void TestCycle::oneCycle()
     Widget w;
     w.show();
     MessageBoxRecorder recorder;
-    QTest::mouseClick(acquisition(w), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(cycles() >= 1, 2000);
-    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QVERIFY(RunCycles(w, fake, 1, 2000));
 
     QVERIFY(recorder.boxes().isEmpty());
     const QStringList calls = fake.calls();
@@ -158,9 +156,7 @@ void TestCycle::channelCountFromDescriptor()
     Widget w;
     w.show();
     MessageBoxRecorder recorder;
-    QTest::mouseClick(acquisition(w), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(cycles() >= 1, 2000);
-    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QVERIFY(RunCycles(w, fake, 1, 2000));
 
     const QStringList calls = firstCycle(fake.calls());
     QCOMPARE(calls.filter(QStringLiteral("ORX_Configure_Gain(")).size(), channels);
@@ -211,9 +207,7 @@ void TestCycle::failingCycleEndsOnce()
 
     // The card is back: starting again works.
     fake.reset();
-    QTest::mouseClick(acquisition(w), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(cycles() >= 1, 2000);
-    QTest::mouseClick(acquisition(w), Qt::LeftButton);
+    QVERIFY(RunCycles(w, fake, 1, 2000));
     QCOMPARE(recorder.boxes().size(), 1);
 }
 
@@ -232,9 +226,9 @@ void TestCycle::cycleKeepsRunningBehindCommandBox()
     open.start();
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (recorder.heldOpen() == 0 || (cycles() < 3 && open.elapsed() < 10000))
+        if (recorder.heldOpen() == 0 || (CyclesBegun(fake) < 3 && open.elapsed() < 10000))
             return;
-        cyclesWhileOpen = cycles();
+        cyclesWhileOpen = CyclesBegun(fake);
         watch.stop();
         recorder.release();
     });
