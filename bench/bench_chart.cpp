@@ -125,6 +125,22 @@ std::unique_ptr<QChartView> MakeView()
     return view;
 }
 
+// The window's chart view, the events delivered to it, and the acquisition's data,
+// which move on with every call as a running acquisition moves on.
+struct ChartUnderTest {
+    std::unique_ptr<QChartView> view = MakeView();
+    EventCounter counter{view->viewport()};
+    int call = 0;
+
+    // The next call's data, written untimed, as the acquisition writes them.
+    void nextData(benchmark::State &state)
+    {
+        state.PauseTiming();
+        FillStore(++call);
+        state.ResumeTiming();
+    }
+};
+
 // DataChart's steps written the obvious way: every point appended on its own, and
 // the horizontal axis taken out of the chart left alive.
 int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int channelCount,
@@ -161,16 +177,12 @@ int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int ch
 // new data for each call are written untimed, as the acquisition writes them.
 void BM_Redraw(benchmark::State &state, decltype(&DataChart) Redraw, int Channels)
 {
-    auto view = MakeView();
-    EventCounter counter(view->viewport());
-    int Call = 0;
+    ChartUnderTest c;
     for (auto _ : state) {
-        state.PauseTiming();
-        FillStore(++Call);
-        state.ResumeTiming();
-        InEventLoopUntilIdle(counter, [&] { Redraw(view.get(), SampleRate, TimeLength, Channels, Descriptor); });
+        c.nextData(state);
+        InEventLoopUntilIdle(c.counter, [&] { Redraw(c.view.get(), SampleRate, TimeLength, Channels, Descriptor); });
     }
-    state.counters["paints_per_call"] = double(counter.paints) / double(state.iterations());
+    state.counters["paints_per_call"] = double(c.counter.paints) / double(state.iterations());
 }
 
 // Every series' points replaced in one step, decimated as DataChart does.
@@ -184,23 +196,19 @@ void ReplacePoints(const QList<QLineSeries *> &seriesArray, int Channels, int Co
 // The least a redraw can cost: the series and axes stay, only their points change.
 void BM_KeepAndReplace(benchmark::State &state, int Channels)
 {
-    auto view = MakeView();
-    EventCounter counter(view->viewport());
+    ChartUnderTest c;
     FillStore(0);
-    InEventLoopUntilIdle(counter, [&] { DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor); });
-    counter.paints = 0;
+    InEventLoopUntilIdle(c.counter, [&] { DataChart(c.view.get(), SampleRate, TimeLength, Channels, Descriptor); });
+    c.counter.paints = 0;
     QList<QLineSeries *> seriesArray;
-    for (QAbstractSeries *series : view->chart()->series())
+    for (QAbstractSeries *series : c.view->chart()->series())
         seriesArray.append(static_cast<QLineSeries *>(series));
     const int Counter = int(SampleRate * TimeLength);
-    int Call = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        FillStore(++Call);
-        state.ResumeTiming();
-        InEventLoopUntilIdle(counter, [&] { ReplacePoints(seriesArray, Channels, Counter); });
+        c.nextData(state);
+        InEventLoopUntilIdle(c.counter, [&] { ReplacePoints(seriesArray, Channels, Counter); });
     }
-    state.counters["paints_per_call"] = double(counter.paints) / double(state.iterations());
+    state.counters["paints_per_call"] = double(c.counter.paints) / double(state.iterations());
 }
 
 // DataChart's steps one by one, each with its own stopwatch, to show where the time
@@ -229,23 +237,19 @@ const char *const StepNames[StepCount] = {"title", "remove_series", "create_seri
 
 void BM_Steps(benchmark::State &state, int Channels)
 {
-    auto view = MakeView();
-    EventCounter counter(view->viewport());
+    ChartUnderTest c;
     double Spent[StepCount] = {};
     const int Counter = int(SampleRate * TimeLength);
-    int Call = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        FillStore(++Call);
-        state.ResumeTiming();
+        c.nextData(state);
         Clock::time_point Mark = Clock::now();
         auto Lap = [&](Step step) {
             const Clock::time_point Now = Clock::now();
             Spent[step] += std::chrono::duration<double, std::micro>(Now - Mark).count();
             Mark = Now;
         };
-        InEventLoopUntilIdle(counter, [&] {
-            QChart *chart = view->chart();
+        InEventLoopUntilIdle(c.counter, [&] {
+            QChart *chart = c.view->chart();
             chart->setTitle(TitleHtml(CardText(Descriptor, DeviceDescriptorSize) + QStringLiteral("采集卡波形图")));
             Lap(Title);
             chart->removeAllSeries();
@@ -271,7 +275,7 @@ void BM_Steps(benchmark::State &state, int Channels)
                 axis->setTitleText(QStringLiteral("Voltage"));
             Lap(VerticalTitle);
             StyleChannels(chart);
-            DescribeChart(view.get());
+            DescribeChart(c.view.get());
             Lap(StyleAndDescribe);
             DeleteRemovedDrawings(chart);
             Lap(DeleteDrawings);
@@ -292,15 +296,13 @@ void BM_Steps(benchmark::State &state, int Channels)
 // asks), after a redraw with new data and the event loop's work, both untimed.
 void BM_Frame(benchmark::State &state, int Channels)
 {
-    auto view = MakeView();
-    EventCounter counter(view->viewport());
-    int Call = 0;
+    ChartUnderTest c;
     for (auto _ : state) {
         state.PauseTiming();
-        FillStore(++Call);
-        InEventLoopUntilIdle(counter, [&] { DataChart(view.get(), SampleRate, TimeLength, Channels, Descriptor); });
+        FillStore(++c.call);
+        InEventLoopUntilIdle(c.counter, [&] { DataChart(c.view.get(), SampleRate, TimeLength, Channels, Descriptor); });
         state.ResumeTiming();
-        view->viewport()->repaint();
+        c.view->viewport()->repaint();
     }
 }
 
@@ -360,10 +362,5 @@ void Summary(const Figures &f)
 
 int main(int argc, char **argv)
 {
-    // No display is needed to measure; a given platform is respected.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Register();
-    return RunBenchmarks(argc, argv, Summary);
+    return RunWidgetBenchmarks(argc, argv, Register, Summary);
 }

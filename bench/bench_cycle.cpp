@@ -171,9 +171,5 @@ void Summary(const Figures &f)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Register();
-    return RunBenchmarks(argc, argv, Summary);
+    return RunWidgetBenchmarks(argc, argv, Register, Summary);
 }

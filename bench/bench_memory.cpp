@@ -86,12 +86,11 @@ void Summary(const Figures &f)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("Memory/1000_cycles/ch16", BM_Memory)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kSecond);
-    return RunBenchmarks(argc, argv, Summary);
+    const auto Register = [] {
+        benchmark::RegisterBenchmark("Memory/1000_cycles/ch16", BM_Memory)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
+    };
+    return RunWidgetBenchmarks(argc, argv, Register, Summary);
 }

@@ -99,6 +99,16 @@ int RunBenchmarks(int argc, char **argv, const std::function<void(const Figures 
     return 0;
 }
 
+int RunWidgetBenchmarks(int argc, char **argv, const std::function<void()> &registerAll,
+                        const std::function<void(const Figures &)> &summary)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerAll();
+    return RunBenchmarks(argc, argv, summary);
+}
+
 long ProcStatusKiB(const char *field)
 {
     std::FILE *status = std::fopen("/proc/self/status", "r");

@@ -37,6 +37,12 @@ private:
 // and then calls summary with the figures of this run.
 int RunBenchmarks(int argc, char **argv, const std::function<void(const Figures &)> &summary);
 
+// The same for benchmarks of widgets: makes the QApplication first (offscreen unless
+// QT_QPA_PLATFORM names a platform; no display is needed to measure), then calls
+// registerAll to register the benchmarks.
+int RunWidgetBenchmarks(int argc, char **argv, const std::function<void()> &registerAll,
+                        const std::function<void(const Figures &)> &summary);
+
 // A "kB" field of /proc/self/status (VmRSS, VmHWM, ...), or -1.
 long ProcStatusKiB(const char *field);
 

@@ -61,6 +61,18 @@ QString ProbeOutput(const QStringList &arguments, const QString &memoryFile, int
     return QString::fromUtf8(probe.readAllStandardOutput());
 }
 
+// Card 0 opened with the memory file at path, standard error captured from before
+// the open.
+struct CardWithMemoryFile {
+    explicit CardWithMemoryFile(const QString &path)
+        : settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}})
+    {
+    }
+    Settings settings;
+    StderrCapture capture;
+    OpenCard card;
+};
+
 } // namespace
 
 class TestSimMemory : public QObject
@@ -105,11 +117,9 @@ void TestSimMemory::reloadFromMemoryFile()
     QVERIFY(QFile::copy(written, copy));
 
     // The copy was never written by the card: what we read back came from the file.
-    Settings settings({{"ORX_SIM_MEMORY_FILE", copy.toUtf8()}});
-    StderrCapture capture;
-    OpenCard card;
-    QCOMPARE(UserInformationOf(card.handle()), QByteArray("kept in the memory file"));
-    QCOMPARE(capture.lines(), QStringList());
+    CardWithMemoryFile opened(copy);
+    QCOMPARE(UserInformationOf(opened.card.handle()), QByteArray("kept in the memory file"));
+    QCOMPARE(opened.capture.lines(), QStringList());
 }
 
 void TestSimMemory::survivesRestart()
@@ -207,17 +217,15 @@ void TestSimMemory::damagedFileIsKeptAndMemoryStartsAfresh()
     // An earlier damaged file is not replaced either.
     QVERIFY(WriteFile(path + ".damaged", "older damage"));
 
-    Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
-    StderrCapture capture;
-    OpenCard card;
-    QCOMPARE(UserInformationOf(card.handle()), QByteArray("(none written)"));
-    const QStringList lines = capture.lines();
+    CardWithMemoryFile opened(path);
+    QCOMPARE(UserInformationOf(opened.card.handle()), QByteArray("(none written)"));
+    const QStringList lines = opened.capture.lines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains("damaged") && lines.first().contains(path + ".damaged.2"), qPrintable(lines.first()));
     QCOMPARE(ReadFile(path + ".damaged.2"), content);
     QCOMPARE(ReadFile(path + ".damaged"), QByteArray("older damage"));
 
-    QCOMPARE(WriteUserInformation("after the damage", card.handle()), 1);
+    QCOMPARE(WriteUserInformation("after the damage", opened.card.handle()), 1);
     QVERIFY(ReadFile(path).contains("after the damage"));
     QCOMPARE(ReadFile(path + ".damaged.2"), content);
 }
@@ -361,11 +369,9 @@ void TestSimMemory::leftoversOfKilledWritersAreRemoved()
 void TestSimMemory::missingFile()
 {
     const QString path = dir.filePath(QStringLiteral("never-written.mem"));
-    Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
-    StderrCapture capture;
-    OpenCard card;
-    QCOMPARE(UserInformationOf(card.handle()), QByteArray("(none written)"));
-    const QStringList lines = capture.lines();
+    CardWithMemoryFile opened(path);
+    QCOMPARE(UserInformationOf(opened.card.handle()), QByteArray("(none written)"));
+    const QStringList lines = opened.capture.lines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(path) && lines.first().contains("does not exist"), qPrintable(lines.first()));
 }
@@ -373,12 +379,10 @@ void TestSimMemory::missingFile()
 void TestSimMemory::unwritableFile()
 {
     const QString path = dir.filePath(QStringLiteral("no-such-folder/card.mem"));
-    Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
-    StderrCapture capture;
-    OpenCard card;
-    QCOMPARE(WriteUserInformation("cannot be kept", card.handle()), 0);
-    QCOMPARE(UserInformationOf(card.handle()), QByteArray("(none written)"));
-    const QStringList lines = capture.lines();
+    CardWithMemoryFile opened(path);
+    QCOMPARE(WriteUserInformation("cannot be kept", opened.card.handle()), 0);
+    QCOMPARE(UserInformationOf(opened.card.handle()), QByteArray("(none written)"));
+    const QStringList lines = opened.capture.lines();
     QCOMPARE(lines.size(), 2); // missing file at the open, failed write
     QVERIFY2(lines.last().contains("not stored"), qPrintable(lines.last()));
 }
@@ -432,16 +436,14 @@ void TestSimMemory::linkPlantedInSharedFolderIsNotFollowed()
     const QString victim = own.filePath(QStringLiteral("precious"));
     QVERIFY(WriteFile(victim, "precious\n"));
 
-    Settings settings({{"ORX_SIM_MEMORY_FILE", path.toUtf8()}});
-    StderrCapture capture;
-    OpenCard card;
-    QCOMPARE(WriteUserInformation("first", card.handle()), 1);
+    CardWithMemoryFile opened(path);
+    QCOMPARE(WriteUserInformation("first", opened.card.handle()), 1);
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::link(victim, path));
     QCOMPARE(lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    QCOMPARE(WriteUserInformation("second", card.handle()), 0);
+    QCOMPARE(WriteUserInformation("second", opened.card.handle()), 0);
     QCOMPARE(ReadFile(victim), QByteArray("precious\n"));
-    const QStringList lines = capture.lines();
+    const QStringList lines = opened.capture.lines();
     QVERIFY2(!lines.isEmpty() && lines.last().contains("not stored"), qPrintable(lines.join('\n')));
 }
 
