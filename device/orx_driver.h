@@ -22,6 +22,8 @@ typedef int (*ORX_OpenDeviceFunc)(int DeviceNumber);
 typedef int (*ORX_CloseDeviceFunc)(int DeviceHandle);
 typedef int (*ORX_ConfigureFunc)(int SampleRate, int DIOMode, int DeviceHandle);
 typedef int (*ORX_Configure_GainFunc)(int Channel, int GainIndex, int DeviceHandle);
+// TimeOut in milliseconds: how long one ORX_DataIn may wait for its values before
+// it is refused.
 typedef int (*ORX_TimeOutFunc)(int TimeOut, int DeviceHandle);
 typedef int (*ORX_StartFunc)(int DeviceHandle);
 typedef int (*ORX_StopFunc)(int DeviceHandle);

@@ -2,15 +2,14 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "progressline.h"
 
-#include <chrono>
 #include <cstdio>
-#include <string>
 
 #include <unistd.h>
 
 namespace {
 
 constexpr std::chrono::milliseconds RedrawInterval(250);
+constexpr double BytesPerMegabyte = 1e6;
 
 } // namespace
 
@@ -19,37 +18,42 @@ ProgressLine::~ProgressLine()
     stop();
 }
 
-void ProgressLine::start(const char *What, double Seconds)
+void ProgressLine::start(const QByteArray &What, double Seconds)
 {
-    if (thread.joinable() || isatty(STDERR_FILENO) == 0)
+    if (isatty(STDERR_FILENO) == 0)
         return;
-    finished = false;
-    const std::string Label = What;
-    thread = std::thread([this, Label, Seconds] {
-        const auto Started = std::chrono::steady_clock::now();
-        std::unique_lock<std::mutex> Lock(mutex);
-        while (!finished) {
-            const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Started;
-            // Never more than the expected time: the card may need a moment to stop.
-            const double Shown = Elapsed.count() < Seconds ? Elapsed.count() : Seconds;
-            std::fprintf(stderr, "\rorx-record: sampling %s: %.1f of %g s ", Label.c_str(), Shown, Seconds);
-            std::fflush(stderr);
-            wake.wait_for(Lock, RedrawInterval, [this] { return finished; });
-        }
-        // Clear the line for whatever is printed next.
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
-    });
+    shown = true;
+    what = What;
+    seconds = Seconds;
+    started = std::chrono::steady_clock::now();
+    lastDrawn = started;
+}
+
+void ProgressLine::update(long long BytesWritten)
+{
+    if (!shown)
+        return;
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now - lastDrawn < RedrawInterval)
+        return;
+    lastDrawn = Now;
+    const std::chrono::duration<double> Elapsed = Now - started;
+    char Ending[64];
+    if (seconds > 0.0)
+        std::snprintf(Ending, sizeof Ending, "ends at %g s", seconds);
+    else
+        std::snprintf(Ending, sizeof Ending, "until Ctrl+C");
+    // Erased to the end of the line, which a shorter redraw would leave behind.
+    std::fprintf(stderr, "\rorx-record: %.1f s, %s, %.1f MB written, %s\033[K", Elapsed.count(), what.constData(),
+                 double(BytesWritten) / BytesPerMegabyte, Ending);
+    std::fflush(stderr);
 }
 
 void ProgressLine::stop()
 {
-    if (!thread.joinable())
+    if (!shown)
         return;
-    {
-        std::lock_guard<std::mutex> Lock(mutex);
-        finished = true;
-    }
-    wake.notify_all();
-    thread.join();
+    shown = false;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
 }

@@ -3,16 +3,13 @@
 #ifndef PROGRESSLINE_H
 #define PROGRESSLINE_H
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QByteArray>
 
-// A line on standard error counting the seconds of a long acquisition.
-//
-// The driver reports no progress and the acquisition blocks the thread that runs it,
-// so a thread of its own redraws the line from the clock: elapsed and expected
-// seconds. Only shown when standard error is a terminal; a log file or a pipe gets
-// nothing.
+#include <chrono>
+
+// One line on standard error, kept up to date while recording: elapsed time, the
+// channels, the bytes written and how the recording ends. Shown only when standard
+// error is a terminal; a log file or a pipe gets nothing.
 class ProgressLine
 {
 public:
@@ -21,16 +18,19 @@ public:
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
 
-    // Starts showing "sampling <what>: <elapsed> of <Seconds> s".
-    void start(const char *What, double Seconds);
-    // Stops and clears the line.
+    // What: "4 channels of card 0". Seconds: the duration asked for, 0 for none.
+    void start(const QByteArray &What, double Seconds);
+    // Redraws the line, at most a few times a second.
+    void update(long long BytesWritten);
+    // Clears the line for whatever is printed next.
     void stop();
 
 private:
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool finished = false;
+    bool shown = false;
+    QByteArray what;
+    double seconds = 0.0;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point lastDrawn;
 };
 
 #endif

@@ -2,135 +2,195 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "recordingfile.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "followlinks.h"
+
+#include <QFile>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The temporary file's path for the signal handler, which may use nothing but
-// async-signal-safe calls: a fixed buffer filled before the handlers go in.
-char TemporaryPath[4096];
-const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction PreviousActions[sizeof CleanupSignals / sizeof CleanupSignals[0]];
+// Fixed and short, so that the temporary fits wherever the final name fits.
+constexpr char TemporaryName[] = "/.orx-record-XXXXXX";
+constexpr mode_t NewFileMode = 0666;
+constexpr mode_t PermissionBits = 0777;
+constexpr mode_t AnyWriteBit = 0222;
 
-extern "C" void RemoveTemporaryAndDie(int Signal)
+QString SystemError(int Errno)
 {
-    unlink(TemporaryPath);
-    // Die of the same signal, so that the shell sees an interrupted run.
-    std::signal(Signal, SIG_DFL);
-    raise(Signal);
+    return QString::fromLocal8Bit(std::strerror(Errno));
 }
 
-void InstallCleanup(const QByteArray &Path)
+QByteArray FolderOf(const QByteArray &Path)
 {
-    if (Path.size() >= qsizetype(sizeof TemporaryPath))
-        return; // the file still never gets the final name; only the leftover stays
-    std::memcpy(TemporaryPath, Path.constData(), size_t(Path.size()) + 1);
-    struct sigaction Action = {};
-    Action.sa_handler = RemoveTemporaryAndDie;
-    sigemptyset(&Action.sa_mask);
-    for (size_t i = 0; i < sizeof CleanupSignals / sizeof CleanupSignals[0]; ++i)
-        sigaction(CleanupSignals[i], &Action, &PreviousActions[i]);
+    const qsizetype Slash = Path.lastIndexOf('/');
+    if (Slash < 0)
+        return QByteArrayLiteral(".");
+    return Slash == 0 ? QByteArrayLiteral("/") : Path.left(Slash);
 }
 
-void RemoveCleanup()
+// WAV and FLAC go back to their header: the descriptor must seek, and its writes
+// must land where it seeks (not so with O_APPEND).
+bool CanSeek(int Handle)
 {
-    for (size_t i = 0; i < sizeof CleanupSignals / sizeof CleanupSignals[0]; ++i)
-        sigaction(CleanupSignals[i], &PreviousActions[i], nullptr);
-    TemporaryPath[0] = '\0';
+    const int Flags = fcntl(Handle, F_GETFL);
+    return lseek(Handle, 0, SEEK_CUR) >= 0 && Flags >= 0 && (Flags & O_APPEND) == 0;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t Mask = umask(0);
+    umask(Mask);
+    return Mask;
 }
 
 } // namespace
 
 RecordingFile::~RecordingFile()
 {
-    discard();
+    if (ownsHandle && fd >= 0)
+        close(fd);
+    if (!temporaryPath.isEmpty())
+        unlink(temporaryPath.constData());
 }
 
-QString RecordingFile::displayName() const
-{
-    return toStandardOutput ? QStringLiteral("standard output") : finalName;
-}
-
-bool RecordingFile::open(const QString &FileName, QString &Error)
+RecordingFile::Opened RecordingFile::open(const QString &FileName, bool NeedsSeek, QString &Error)
 {
     if (FileName.isEmpty() || FileName == QLatin1String("-")) {
-        toStandardOutput = true;
-        if (!file.open(STDOUT_FILENO, QIODevice::WriteOnly)) {
-            Error = file.errorString();
-            return false;
+        shownName = QStringLiteral("standard output");
+        fd = STDOUT_FILENO;
+        if (NeedsSeek && !CanSeek(fd)) {
+            Error = QStringLiteral("standard output cannot seek (a pipe or a terminal)");
+            return Opened::CannotSeek;
         }
-        return true;
+        return Opened::Ready;
     }
 
-    finalName = FileName;
-    // The rename at the end would fail on a folder; say so before recording.
-    if (QFileInfo(FileName).isDir()) {
+    shownName = FileName;
+    const QByteArray Path = QFile::encodeName(FileName);
+    std::string Target;
+    std::string Problem;
+    if (!orx::FollowLinks(Path.toStdString(), Target, Problem)) {
+        Error = QStringLiteral("it ") + QString::fromStdString(Problem);
+        return Opened::Refused;
+    }
+
+    // The kernel's own view first: /dev/stdout leads to a pipe through links that
+    // name no path (pipe:[...]), which only opening the name reaches.
+    struct stat Named;
+    if (stat(Path.constData(), &Named) != 0) {
+        if (errno != ENOENT) {
+            Error = SystemError(errno);
+            return Opened::Refused;
+        }
+        return openReplacing(QByteArray::fromStdString(Target), false, Error);
+    }
+    if (S_ISDIR(Named.st_mode)) {
         Error = QStringLiteral("it is a folder");
-        return false;
+        return Opened::Refused;
     }
-    // Beside the final name, so that the rename stays within one file system.
-    temporaryName = FileName + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-    file.setFileName(temporaryName);
-    // NewOnly: never write into a file someone else made; the permissions follow
-    // the umask as for any new file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        Error = file.errorString();
-        temporaryName.clear();
-        return false;
+    if (S_ISBLK(Named.st_mode)) {
+        Error = QStringLiteral("it is a block device, which orx-record does not write to");
+        return Opened::Refused;
     }
-    InstallCleanup(QFile::encodeName(temporaryName));
-    return true;
+    if (S_ISFIFO(Named.st_mode) && NeedsSeek) {
+        Error = QStringLiteral("it is a pipe (FIFO), which cannot seek");
+        return Opened::CannotSeek;
+    }
+    if (!S_ISREG(Named.st_mode))
+        return openDirect(Path, NeedsSeek, Error);
+
+    // A regular file that the links name is replaced; one that no name leads to
+    // (a deleted file behind /proc/self/fd) can only be written into.
+    struct stat Found;
+    if (lstat(Target.c_str(), &Found) != 0 || Found.st_dev != Named.st_dev || Found.st_ino != Named.st_ino)
+        return openDirect(Path, NeedsSeek, Error);
+    return openReplacing(QByteArray::fromStdString(Target), true, Error);
 }
 
-bool RecordingFile::commit(QString &Error)
+RecordingFile::Opened RecordingFile::openDirect(const QByteArray &Path, bool NeedsSeek, QString &Error)
 {
-    if (toStandardOutput) {
-        if (!file.flush()) {
-            Error = file.errorString();
-            return false;
+    struct stat Named;
+    const bool Regular = stat(Path.constData(), &Named) == 0 && S_ISREG(Named.st_mode);
+    fd = ::open(Path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (Regular ? O_TRUNC : 0));
+    if (fd < 0) {
+        Error = SystemError(errno);
+        return Opened::Refused;
+    }
+    ownsHandle = true;
+    if (NeedsSeek && !CanSeek(fd)) {
+        Error = QStringLiteral("it cannot seek (a terminal or a stream device)");
+        return Opened::CannotSeek;
+    }
+    return Opened::Ready;
+}
+
+RecordingFile::Opened RecordingFile::openReplacing(const QByteArray &Target, bool Exists, QString &Error)
+{
+    struct stat Old = {};
+    if (Exists) {
+        if (stat(Target.constData(), &Old) != 0) {
+            Error = SystemError(errno);
+            return Opened::Refused;
         }
-        file.close();
-        return true;
+        // A file with no write permission at all was made read-only on purpose,
+        // which holds for root too (whom access() never refuses).
+        if ((Old.st_mode & AnyWriteBit) == 0) {
+            Error = QStringLiteral("it is read-only");
+            return Opened::Refused;
+        }
+        if (faccessat(AT_FDCWD, Target.constData(), W_OK, AT_EACCESS) != 0) {
+            Error = SystemError(errno);
+            return Opened::Refused;
+        }
     }
-    if (!file.flush()) {
-        Error = file.errorString();
-        discard();
-        return false;
+
+    QByteArray Temporary = FolderOf(Target) + TemporaryName;
+    fd = mkostemp(Temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Error = SystemError(errno);
+        return Opened::Refused;
     }
-    // On disk before it takes the name: after a power cut the name holds the old
-    // recording or the whole new one.
-    if (fsync(file.handle()) != 0) {
-        Error = QString::fromLocal8Bit(std::strerror(errno));
-        discard();
-        return false;
+    ownsHandle = true;
+    temporaryPath = Temporary;
+    finalPath = Target;
+    // The replaced file's owner (only root may give a file away) and mode; a new
+    // file's mode as the umask makes it, as for any file created.
+    if (Exists && geteuid() == 0 && fchown(fd, Old.st_uid, Old.st_gid) != 0) {
+        Error = SystemError(errno);
+        return Opened::Refused;
     }
-    file.close();
-    // std::rename replaces an older recording in one step; QFile::rename would
-    // refuse to, or remove it first.
-    if (std::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(finalName).constData()) != 0) {
-        Error = QString::fromLocal8Bit(std::strerror(errno));
-        discard();
-        return false;
+    const mode_t Mode = Exists ? (Old.st_mode & PermissionBits) : (NewFileMode & ~CurrentUmask());
+    if (fchmod(fd, Mode) != 0) {
+        Error = SystemError(errno);
+        return Opened::Refused;
     }
-    RemoveCleanup();
-    temporaryName.clear();
-    return true;
+    return Opened::Ready;
 }
 
-void RecordingFile::discard()
+bool RecordingFile::keep(QString &Error)
 {
-    if (temporaryName.isEmpty())
-        return;
-    file.close();
-    QFile::remove(temporaryName);
-    RemoveCleanup();
-    temporaryName.clear();
+    if (temporaryPath.isEmpty())
+        return true;
+    // On disk before it takes the name: after a power cut the name holds the old
+    // recording or the beginning of the new one, never an empty file.
+    if (fsync(fd) != 0) {
+        Error = SystemError(errno);
+        return false;
+    }
+    // rename() replaces an older recording in one step.
+    if (std::rename(temporaryPath.constData(), finalPath.constData()) != 0) {
+        Error = SystemError(errno);
+        return false;
+    }
+    temporaryPath.clear();
+    return true;
 }

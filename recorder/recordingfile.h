@@ -3,45 +3,55 @@
 #ifndef RECORDINGFILE_H
 #define RECORDINGFILE_H
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 
-// Where a recording goes: standard output, or a file that appears under its name only
-// once it is complete.
+// Where a recording goes, worked out before the card is touched.
 //
-// A file is written to "<name>.<pid>.part" in the same folder and renamed over the
-// name by commit(), so a run that fails or is interrupted never leaves a truncated
-// recording under the final name (nor touches an older recording there). The
-// temporary file is removed when the object goes without commit(), and also when
-// the process is ended by SIGINT, SIGTERM or SIGHUP while it exists.
+// Standard output, a FIFO, a character device or a terminal (or a link to one,
+// such as /dev/stdout or /dev/null) is written into directly and never replaced. A
+// regular file is written as a temporary in its own folder that takes the name only
+// once the first read is in it (keep()), with the mode, and for root the owner, of
+// the file it replaces: a run that acquires nothing leaves an older file as it was.
+// Links are followed as the kernel's protected-links rule allows; a link stays a
+// link and its target receives the recording. docs/recording.md, "The output name".
 class RecordingFile
 {
 public:
+    enum class Opened {
+        Ready,     // handle() is the recording's file descriptor
+        Refused,   // Error says why the name cannot be written
+        CannotSeek // the name cannot take a file that needs to seek (WAV, FLAC)
+    };
+
     RecordingFile() = default;
+    // Closes the file; a temporary that never took its name is removed.
     ~RecordingFile();
     RecordingFile(const RecordingFile &) = delete;
     RecordingFile &operator=(const RecordingFile &) = delete;
 
-    // Creates the temporary file (or takes standard output for "" and "-"), so that
-    // a name that cannot be written is known before the card is asked for anything.
-    bool open(const QString &FileName, QString &Error);
+    // FileName "" and "-" mean standard output. NeedsSeek: the format rewrites its
+    // header (WAV, FLAC).
+    Opened open(const QString &FileName, bool NeedsSeek, QString &Error);
 
-    QIODevice &device() { return file; }
+    int handle() const { return fd; }
 
-    // Flushes and closes the file and gives it its name. False with Error set when
-    // any of that failed, and then nothing is left under either name.
-    bool commit(QString &Error);
+    // Gives a temporary its name, its data on disk first; nothing to do for a file
+    // written directly. From here on the recording stays under the name.
+    bool keep(QString &Error);
 
     // The name the recording appears under, for messages.
-    QString displayName() const;
+    QString displayName() const { return shownName; }
 
 private:
-    void discard();
+    Opened openDirect(const QByteArray &Path, bool NeedsSeek, QString &Error);
+    Opened openReplacing(const QByteArray &Target, bool Exists, QString &Error);
 
-    QFile file;
-    QString finalName;
-    QString temporaryName;
-    bool toStandardOutput = false;
+    int fd = -1;
+    bool ownsHandle = false;
+    QString shownName;
+    QByteArray temporaryPath; // empty once named, or when written directly
+    QByteArray finalPath;
 };
 
 #endif

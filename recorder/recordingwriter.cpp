@@ -2,25 +2,38 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "recordingwriter.h"
 
-#include "acquisition.h"
 #include "orx_driver.h"
-#include "recordoptions.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <sndfile.h>
+
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Time stamps in nanoseconds: exact for every rate that divides 10^9 (64,000 and
 // 250,000 samples/s among them), and distinct instants for any rate a card offers.
 constexpr int TimeDecimals = 9;
-// Text is handed to the device in pieces of about this size: few write calls,
-// little memory, whatever the length of the recording.
+// Text is handed to the file in pieces of about this size: few write calls, little
+// memory, whatever the length of the recording.
 constexpr qsizetype ChunkBytes = 1 << 20;
+// A 24-bit code goes into the top three bytes of the 32-bit integers libsndfile
+// writes from, so that it stores the code itself, not a scaled value.
+constexpr std::int32_t SampleShift = 256;
+constexpr std::int32_t SmallestSampleCode = -ORX_FULL_SCALE;
+constexpr int BytesPerSample = 3;
+
+// Raw full scale as a double, so that the conversion divides as DataIn does.
+constexpr double FullScale = ORX_FULL_SCALE;
 
 // Fixed-point text of Value, in the C locale's notation by construction
 // (std::to_chars never looks at the locale).
@@ -37,7 +50,265 @@ QByteArray Shortest(double Value)
     return QString::number(Value, 'g', QLocale::FloatingPointShortest).toUtf8();
 }
 
+bool IsRegularFile(int Handle)
+{
+    struct stat Status;
+    return fstat(Handle, &Status) == 0 && S_ISREG(Status.st_mode);
+}
+
+// fsync where it means something: pipes and devices refuse it and need none.
+bool SyncToDisk(int Handle)
+{
+    return !IsRegularFile(Handle) || fsync(Handle) == 0;
+}
+
+class CsvWriter : public RecordingWriter
+{
+public:
+    bool begin(int Handle, const RecordingHeader &Header, int ChannelCount) override
+    {
+        handle = Handle;
+        channels = ChannelCount;
+        sampleRate = Header.SampleRate;
+        decimals = VoltDecimals(Header.VoltageRange);
+        voltageRange = Header.VoltageRange;
+        text.reserve(ChunkBytes + 4096);
+        text += RecordingComments(Header);
+        text += "time_s";
+        for (int j = 0; j < channels; ++j)
+            text += ",CH" + QByteArray::number(j + 1);
+        text += '\n';
+        // At once, so that a reader sees what the recording is before the first read.
+        return flush();
+    }
+
+    bool write(const std::int32_t *Codes, int Instants) override
+    {
+        for (int i = 0; i < Instants; ++i) {
+            AppendFixed(text, double(instants) / sampleRate, TimeDecimals);
+            for (int j = 0; j < channels; ++j) {
+                text += ',';
+                AppendFixed(text, Codes[i * channels + j] / FullScale * voltageRange, decimals);
+            }
+            text += '\n';
+            ++instants;
+        }
+        return text.size() < ChunkBytes || flush();
+    }
+
+    bool sync() override
+    {
+        if (!flush())
+            return false;
+        if (!SyncToDisk(handle)) {
+            failed(errno);
+            return false;
+        }
+        return true;
+    }
+
+    bool finish(bool Early) override
+    {
+        if (sane() && Early)
+            text += "# recorded_samples_per_channel: " + QByteArray::number(instants) + '\n';
+        return sync();
+    }
+
+    qint64 bytesWritten() const override { return written; }
+
+private:
+    // Hands the buffered rows to the file. When the file takes only part of them
+    // (a full disk), it is cut back to the last whole row it holds.
+    bool flush()
+    {
+        if (!sane())
+            return false;
+        qsizetype Done = 0;
+        while (Done < text.size()) {
+            const ssize_t Now = ::write(handle, text.constData() + Done, size_t(text.size() - Done));
+            if (Now < 0 && errno == EINTR)
+                continue;
+            if (Now <= 0) {
+                failed(Now < 0 ? errno : ENOSPC);
+                const qsizetype LastRowEnd = Done > 0 ? text.lastIndexOf('\n', Done - 1) + 1 : 0;
+                if (LastRowEnd < Done && IsRegularFile(handle) && ftruncate(handle, off_t(written + LastRowEnd)) == 0)
+                    Done = LastRowEnd;
+                written += Done;
+                return false;
+            }
+            Done += Now;
+        }
+        written += Done;
+        text.resize(0); // keeps the reserved capacity
+        return true;
+    }
+
+    int handle = -1;
+    int channels = 0;
+    int sampleRate = 0;
+    int decimals = 0;
+    double voltageRange = 0.0;
+    qint64 written = 0;
+    QByteArray text;
+};
+
+// WAV (RF64) and FLAC through libsndfile, from the raw codes as integers.
+class SoundWriter : public RecordingWriter
+{
+public:
+    explicit SoundWriter(RecordFormat Format) : format(Format) {}
+    ~SoundWriter() override
+    {
+        if (file != nullptr)
+            sf_close(file);
+    }
+
+    bool begin(int Handle, const RecordingHeader &Header, int ChannelCount) override
+    {
+        handle = Handle;
+        channels = ChannelCount;
+        SF_INFO Info = {};
+        Info.samplerate = Header.SampleRate;
+        Info.channels = ChannelCount;
+        Info.format = (format == RecordFormat::Flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64) | SF_FORMAT_PCM_24;
+        errno = 0;
+        file = sf_open_fd(Handle, SFM_WRITE, &Info, SF_FALSE);
+        if (file == nullptr) {
+            libraryFailed(nullptr);
+            return false;
+        }
+        // RF64 only where it is needed: a file that stays under 4 GB is plain WAV.
+        if (format == RecordFormat::Wav)
+            sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        // Before the first frame, so that libsndfile puts it in the header.
+        const QByteArray Comment = RecordingComments(Header) + "# volts_per_code: "
+                                   + Shortest(Header.VoltageRange / FullScale) + '\n';
+        const QByteArray Software = QCoreApplication::applicationName().toUtf8() + ' '
+                                    + QCoreApplication::applicationVersion().toUtf8();
+        if (sf_set_string(file, SF_STR_COMMENT, Comment.constData()) != 0
+            || sf_set_string(file, SF_STR_SOFTWARE, Software.constData()) != 0) {
+            libraryFailed(file);
+            return false;
+        }
+        sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        dataOffset = lseek(handle, 0, SEEK_CUR);
+        if (sf_error(file) != SF_ERR_NO_ERROR) {
+            libraryFailed(file);
+            return false;
+        }
+        buffer.resize(size_t(ChannelCount) * 1024);
+        return true;
+    }
+
+    bool write(const std::int32_t *Codes, int Instants) override
+    {
+        if (!sane())
+            return false;
+        const size_t Count = size_t(Instants) * size_t(channels);
+        if (buffer.size() < Count)
+            buffer.resize(Count);
+        for (size_t k = 0; k < Count; ++k) {
+            std::int32_t Code = Codes[k];
+            if (Code > LargestSampleCode)
+                Code = LargestSampleCode;
+            else if (Code < SmallestSampleCode)
+                Code = SmallestSampleCode;
+            buffer[k] = Code * SampleShift;
+        }
+        errno = 0;
+        const sf_count_t Frames = sf_writef_int(file, buffer.data(), Instants);
+        if (Frames > 0)
+            instants += Frames;
+        if (Frames != Instants) {
+            libraryFailed(file);
+            return false;
+        }
+        return true;
+    }
+
+    bool sync() override
+    {
+        if (!sane())
+            return false;
+        sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        if (sf_error(file) != SF_ERR_NO_ERROR) {
+            libraryFailed(file);
+            return false;
+        }
+        if (!SyncToDisk(handle)) {
+            failed(errno);
+            return false;
+        }
+        return true;
+    }
+
+    bool finish(bool) override
+    {
+        const bool WasSane = sane();
+        errno = 0;
+        const int Closed = sf_close(file);
+        file = nullptr;
+        if (Closed != 0 && WasSane)
+            failed(errno != 0 ? errno : EIO);
+        // After a failed write the file may end in part of a frame; the header counts
+        // whole frames only, and a WAV reader must not meet the rest.
+        if (!WasSane && format == RecordFormat::Wav && dataOffset > 0 && IsRegularFile(handle))
+            (void)ftruncate(handle, dataOffset + off_t(instants) * channels * BytesPerSample);
+        return WasSane && sane() && SyncToDisk(handle);
+    }
+
+    qint64 bytesWritten() const override
+    {
+        const off_t Position = lseek(handle, 0, SEEK_CUR);
+        return Position < 0 ? 0 : qint64(Position);
+    }
+
+private:
+    // libsndfile says what failed in its own words; the system's text is better
+    // when a system call failed (a full disk, a closed device).
+    void libraryFailed(SNDFILE *File)
+    {
+        const int Errno = errno;
+        if (Errno != 0) {
+            failed(Errno);
+            return;
+        }
+        otherError = QString::fromUtf8(sf_strerror(File));
+        failed(EIO);
+    }
+
+    RecordFormat format;
+    SNDFILE *file = nullptr;
+    int handle = -1;
+    int channels = 0;
+    off_t dataOffset = 0;
+    std::vector<int> buffer;
+};
+
 } // namespace
+
+QByteArray RecordingComments(const RecordingHeader &Header)
+{
+    QByteArray Text;
+    Text += "# ORX-TK recording (" + QCoreApplication::applicationName().toUtf8() + ' '
+            + QCoreApplication::applicationVersion().toUtf8() + ")\n";
+    // A line break in the card's text must not end the comment and start a row.
+    Text += "# descriptor: " + Printable(Header.Descriptor).toUtf8() + '\n';
+    Text += "# sample_rate_hz: " + QByteArray::number(Header.SampleRate) + '\n';
+    if (Header.SamplesPerChannel < 0) {
+        Text += "# duration_s: until stopped\n";
+        Text += "# samples_per_channel: until stopped\n";
+    } else {
+        Text += "# duration_s: " + Shortest(Header.Seconds) + '\n';
+        Text += "# samples_per_channel: " + QByteArray::number(Header.SamplesPerChannel) + '\n';
+    }
+    Text += "# voltage_range_v: " + Shortest(Header.VoltageRange) + '\n';
+    Text += "# gain_index: " + QByteArray::number(Header.GainIndex) + '\n';
+    // With its offset from UTC, so that the time means the same elsewhere.
+    const QDateTime Start = Header.StartTime.toOffsetFromUtc(Header.StartTime.offsetFromUtc());
+    Text += "# start_time: " + Start.toString(Qt::ISODateWithMs).toUtf8() + '\n';
+    return Text;
+}
 
 int VoltDecimals(double VoltageRange)
 {
@@ -47,40 +318,27 @@ int VoltDecimals(double VoltageRange)
     return int(std::floor(-std::log10(Step))) + 1;
 }
 
-bool WriteRecording(QIODevice &Device, const RecordingHeader &Header, int ChannalNumber, int Samples)
+QString RecordingWriter::errorString() const
 {
-    QByteArray Text;
-    Text.reserve(ChunkBytes + 4096);
-    Text += "# ORX-TK recording (" + QCoreApplication::applicationName().toUtf8() + ' '
-            + QCoreApplication::applicationVersion().toUtf8() + ")\n";
-    // A line break in the card's text must not end the comment and start a row.
-    Text += "# descriptor: " + Printable(Header.Descriptor).toUtf8() + '\n';
-    Text += "# sample_rate_hz: " + QByteArray::number(Header.SampleRate) + '\n';
-    Text += "# duration_s: " + Shortest(Header.Seconds) + '\n';
-    Text += "# samples_per_channel: " + QByteArray::number(Samples) + '\n';
-    Text += "# voltage_range_v: " + Shortest(Header.VoltageRange) + '\n';
-    Text += "# gain_index: " + QByteArray::number(Header.GainIndex) + '\n';
-    // With its offset from UTC, so that the time means the same elsewhere.
-    const QDateTime Start = Header.StartTime.toOffsetFromUtc(Header.StartTime.offsetFromUtc());
-    Text += "# start_time: " + Start.toString(Qt::ISODateWithMs).toUtf8() + '\n';
-    Text += "time_s";
-    for (int j = 0; j < ChannalNumber; ++j)
-        Text += ",CH" + QByteArray::number(j + 1);
-    Text += '\n';
+    if (!otherError.isEmpty())
+        return otherError;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-    const int Decimals = VoltDecimals(Header.VoltageRange);
-    for (int i = 0; i < Samples; ++i) {
-        AppendFixed(Text, double(i) / Header.SampleRate, TimeDecimals);
-        for (int j = 0; j < ChannalNumber; ++j) {
-            Text += ',';
-            AppendFixed(Text, Voltage[j][i], Decimals);
-        }
-        Text += '\n';
-        if (Text.size() >= ChunkBytes) {
-            if (Device.write(Text) != Text.size())
-                return false;
-            Text.resize(0); // keeps the reserved capacity
-        }
-    }
-    return Device.write(Text) == Text.size();
+bool RecordingWriter::brokenPipe() const
+{
+    return error == EPIPE;
+}
+
+void RecordingWriter::failed(int Errno)
+{
+    if (error == 0)
+        error = Errno;
+}
+
+std::unique_ptr<RecordingWriter> MakeRecordingWriter(RecordFormat Format)
+{
+    if (Format == RecordFormat::Csv)
+        return std::make_unique<CsvWriter>();
+    return std::make_unique<SoundWriter>(Format);
 }

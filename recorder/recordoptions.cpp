@@ -2,14 +2,27 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "recordoptions.h"
 
-#include "acquisition.h"
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cmath>
 
 namespace {
+
+// Counts of instants stay exact in a double, and far beyond any recording.
+constexpr double MaxSamplesPerChannel = 9007199254740992.0; // 2^53
+
+const RecordFormat Formats[] = {RecordFormat::Csv, RecordFormat::Wav, RecordFormat::Flac};
+
+// The format an output name asks for by its extension; CSV for any other name, as
+// before there were other formats.
+RecordFormat FormatOfName(const QString &Name)
+{
+    for (const RecordFormat Format : Formats)
+        if (Name.endsWith(QLatin1Char('.') + QLatin1String(FormatName(Format)), Qt::CaseInsensitive))
+            return Format;
+    return RecordFormat::Csv;
+}
 
 // An argument is data: quote it, and keep a newline in it from splitting the one
 // line of the message.
@@ -36,25 +49,45 @@ QString Printable(const QString &Text)
     return Clean;
 }
 
-int SamplesPerChannel(const RecordOptions &Options)
+qint64 SamplesPerChannel(const RecordOptions &Options)
 {
-    return int(std::ceil(double(Options.SampleRate) * Options.Seconds));
+    if (Options.Seconds <= 0.0)
+        return -1;
+    return qint64(std::ceil(double(Options.SampleRate) * Options.Seconds));
+}
+
+const char *FormatName(RecordFormat Format)
+{
+    switch (Format) {
+    case RecordFormat::Wav:
+        return "wav";
+    case RecordFormat::Flac:
+        return "flac";
+    case RecordFormat::Csv:
+        break;
+    }
+    return "csv";
 }
 
 ParseResult ParseRecordArguments(const QStringList &Arguments, RecordOptions &Options, QString &Message)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Acquires one block from every channel of an ORX card and writes it as CSV: comment lines, "
-        "a header row time_s,CH1,...,CHn, then one row of volts per sampling instant."));
+        "Records every channel of an ORX card until Ctrl+C or for a given duration, as CSV "
+        "(comment lines, a header row time_s,CH1,...,CHn, one row of volts per sampling instant), "
+        "as 24-bit WAV or as FLAC of the card's raw codes."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Write the recording to <file> (- or none: standard output)."),
                                           QStringLiteral("file"));
     const QCommandLineOption secondsOption({QStringLiteral("s"), QStringLiteral("seconds")},
-                                           QStringLiteral("Seconds to record (default 1)."), QStringLiteral("seconds"),
-                                           QStringLiteral("1"));
+                                           QStringLiteral("Seconds to record (default: until Ctrl+C)."),
+                                           QStringLiteral("seconds"));
+    const QCommandLineOption formatOption({QStringLiteral("f"), QStringLiteral("format")},
+                                          QStringLiteral("wav, flac or csv (default: from the output's extension; "
+                                                         "csv for standard output and other names)."),
+                                          QStringLiteral("format"));
     const QCommandLineOption rateOption({QStringLiteral("r"), QStringLiteral("rate")},
                                         QStringLiteral("Samples per second per channel (default 64000)."),
                                         QStringLiteral("hz"), QStringLiteral("64000"));
@@ -66,7 +99,7 @@ ParseResult ParseRecordArguments(const QStringList &Arguments, RecordOptions &Op
     const QCommandLineOption deviceOption({QStringLiteral("d"), QStringLiteral("device")},
                                           QStringLiteral("Number of the card to record from (default 0)."),
                                           QStringLiteral("number"), QStringLiteral("0"));
-    parser.addOptions({outputOption, secondsOption, rateOption, gainOption, deviceOption});
+    parser.addOptions({outputOption, secondsOption, formatOption, rateOption, gainOption, deviceOption});
 
     if (!parser.parse(Arguments)) {
         Message = parser.errorText();
@@ -88,12 +121,31 @@ ParseResult ParseRecordArguments(const QStringList &Arguments, RecordOptions &Op
     RecordOptions Parsed;
     Parsed.Output = parser.value(outputOption);
 
+    if (parser.isSet(formatOption)) {
+        const QString FormatText = parser.value(formatOption);
+        bool Known = false;
+        for (const RecordFormat Format : Formats)
+            if (FormatText.trimmed().compare(QLatin1String(FormatName(Format)), Qt::CaseInsensitive) == 0) {
+                Parsed.Format = Format;
+                Known = true;
+            }
+        if (!Known) {
+            Message = QStringLiteral("--format takes wav, flac or csv, not %1").arg(Quoted(FormatText));
+            return ParseResult::Error;
+        }
+    } else {
+        Parsed.Format = FormatOfName(Parsed.Output);
+    }
+
     const QString SecondsText = parser.value(secondsOption);
-    bool Ok = false;
-    Parsed.Seconds = SecondsText.trimmed().toDouble(&Ok); // C locale: the decimal point is '.'
-    if (!Ok || !std::isfinite(Parsed.Seconds) || Parsed.Seconds <= 0.0) {
-        Message = QStringLiteral("--seconds takes a duration above 0 in seconds, such as 2.5, not %1").arg(Quoted(SecondsText));
-        return ParseResult::Error;
+    if (parser.isSet(secondsOption)) {
+        bool Ok = false;
+        Parsed.Seconds = SecondsText.trimmed().toDouble(&Ok); // C locale: the decimal point is '.'
+        if (!Ok || !std::isfinite(Parsed.Seconds) || Parsed.Seconds <= 0.0) {
+            Message = QStringLiteral("--seconds takes a duration above 0 in seconds, such as 2.5, not %1")
+                          .arg(Quoted(SecondsText));
+            return ParseResult::Error;
+        }
     }
     const QString RateText = parser.value(rateOption);
     if (!ParseInt(RateText, Parsed.SampleRate) || Parsed.SampleRate < 1) {
@@ -110,15 +162,10 @@ ParseResult ParseRecordArguments(const QStringList &Arguments, RecordOptions &Op
         Message = QStringLiteral("--device takes a card number from 0, not %1").arg(Quoted(DeviceText));
         return ParseResult::Error;
     }
-    // The acquisition keeps the whole recording in the sample store.
-    const double Samples = double(Parsed.SampleRate) * Parsed.Seconds;
-    if (Samples > double(VoltageSamples)) {
-        Message = QStringLiteral("%1 s at %2 samples/s do not fit the sample store of %3 samples per channel "
-                                 "(at most %4 s at this rate)")
-                      .arg(SecondsText.trimmed())
-                      .arg(Parsed.SampleRate)
-                      .arg(VoltageSamples)
-                      .arg(double(VoltageSamples) / Parsed.SampleRate, 0, 'g', 6);
+    if (double(Parsed.SampleRate) * Parsed.Seconds > MaxSamplesPerChannel) {
+        Message = QStringLiteral("--seconds %1 at %2 samples/s is longer than orx-record counts (2^53 instants)")
+                      .arg(Quoted(SecondsText))
+                      .arg(Parsed.SampleRate);
         return ParseResult::Error;
     }
 

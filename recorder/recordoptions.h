@@ -6,11 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+// The kinds of file a recording is written as.
+enum class RecordFormat {
+    Csv,  // text, one row of volts per instant
+    Wav,  // 24-bit PCM of the raw codes, RF64 once it needs more than 4 GB
+    Flac, // the same codes compressed without loss, up to 8 channels
+};
+
 // What one run of the recorder is asked to do. The defaults are the window's
-// acquisition settings, with one second instead of the window's tenth.
+// acquisition settings; without a duration it records until stopped.
 struct RecordOptions {
     QString Output; // empty or "-": standard output
-    double Seconds = 1.0;
+    RecordFormat Format = RecordFormat::Csv;
+    double Seconds = 0.0; // 0: until stopped
     int SampleRate = 64000;
     int GainIndex = 0;
     int DeviceNumber = 0;
@@ -36,7 +44,13 @@ ParseResult ParseRecordArguments(const QStringList &Arguments, RecordOptions &Op
 QString Printable(const QString &Text);
 
 // Samples per channel a run stores: the first whole count reaching rate x seconds,
-// as the acquisition counts them.
-int SamplesPerChannel(const RecordOptions &Options);
+// as DataIn counts them; -1 for a recording until stopped.
+qint64 SamplesPerChannel(const RecordOptions &Options);
+
+// Channels a FLAC file can hold.
+constexpr int MaxFlacChannels = 8;
+
+// The format's name as --format takes it.
+const char *FormatName(RecordFormat Format);
 
 #endif
