@@ -1,120 +1,89 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// What orx-record spends after the card has sampled: turning 10 s of the sample
-// store into CSV and storing it under its name (temporary file, flush to disk,
-// rename), against the 10 s the card needs to sample them, and against writing the
-// same number of bytes already formatted (what the disk alone costs).
-//
-// Needs no driver: the sample store is filled here with values the card could
-// have delivered. The files go to a temporary folder beside the executable, on the
-// disk a user's recordings would go to, not to a memory file system.
-#include "acquisition.h"
+// orx-record streaming 16 channels at 64,000 samples/s from a card that answers at
+// once (the block driver), run as users run it, a process of its own:
+//  - 10 minutes to WAV against dd writing the same number of bytes to the same
+//    folder with conv=fdatasync (what the disk alone costs);
+//  - its peak resident memory after 1 and after 10 minutes, which must not grow
+//    with the recording's length;
+//  - 1 minute to CSV against the minute the card needs to sample it.
+// The files go to a temporary folder beside the executable, on the disk a user's
+// recordings would go to, not to a memory file system. Prints and fails nothing.
+//   bench_record [minutes]   (default 10; the 1-minute runs stay 1 minute)
 #include "benchsupport.h"
-#include "recordingfile.h"
-#include "recordingwriter.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
+constexpr int Channels = 16;
 constexpr int SampleRate = 64000;
-constexpr double Seconds = 10.0;
-constexpr int Samples = int(SampleRate * Seconds);
-constexpr double VoltageRange = 5.16;
+constexpr double MegabytesPerByte = 1e-6;
+constexpr double KiB = 1024.0;
 
-QTemporaryDir *Folder = nullptr;
+struct Outcome {
+    bool ok = false;
+    double seconds = 0.0;
+    double peakMB = 0.0; // the child's peak resident set
+    double fileMB = 0.0;
+    long long fileBytes = 0;
+};
 
-// Raw codes spread over the whole range, so that the text has the lengths of real
-// values (signs, leading digits), converted as the acquisition converts them.
-void FillStore(int Channels)
+// Runs Arguments as a child process and measures it from fork to exit.
+Outcome RunChild(const std::vector<std::string> &Arguments, const QString &Output)
 {
-    std::uint32_t State = 12345;
-    for (int j = 0; j < Channels; ++j)
-        for (int i = 0; i < Samples; ++i) {
-            State = State * 1664525u + 1013904223u;
-            const int Raw = int(State >> 8) - 8388608;
-            Voltage[j][i] = Raw / 8388608.0 * VoltageRange;
-        }
-}
-
-RecordingHeader Header()
-{
-    RecordingHeader H;
-    H.Descriptor = QStringLiteral("ORX-SIM-16");
-    H.SampleRate = SampleRate;
-    H.Seconds = Seconds;
-    H.VoltageRange = VoltageRange;
-    H.StartTime = QDateTime::currentDateTime();
-    return H;
-}
-
-std::string Name(const char *What, int Channels)
-{
-    return std::string("Record/") + What + "/ch" + std::to_string(Channels) + "/10s";
-}
-
-void Record(benchmark::State &State, int Channels)
-{
-    FillStore(Channels);
-    const QString Path = Folder->filePath(QStringLiteral("rec.csv"));
-    qint64 Bytes = 0;
-    for (auto _ : State) {
-        RecordingFile Output;
-        QString Error;
-        if (!Output.open(Path, Error) || !WriteRecording(Output.device(), Header(), Channels, Samples)) {
-            State.SkipWithError("cannot write the recording");
-            return;
-        }
-        Bytes = Output.device().size();
-        if (!Output.commit(Error)) {
-            State.SkipWithError("cannot store the recording");
-            return;
-        }
+    Outcome O;
+    std::vector<char *> Argv;
+    for (const std::string &Argument : Arguments)
+        Argv.push_back(const_cast<char *>(Argument.c_str()));
+    Argv.push_back(nullptr);
+    const auto Started = std::chrono::steady_clock::now();
+    const pid_t Child = fork();
+    if (Child == 0) {
+        execvp(Argv[0], Argv.data());
+        _exit(127);
     }
-    State.counters["MB"] = double(Bytes) / 1e6;
+    int Status = 0;
+    struct rusage Usage = {};
+    if (Child < 0 || wait4(Child, &Status, 0, &Usage) != Child)
+        return O;
+    O.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    O.ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    O.peakMB = double(Usage.ru_maxrss) * KiB * MegabytesPerByte; // ru_maxrss is in kB
+    O.fileBytes = QFileInfo(Output).size();
+    O.fileMB = double(O.fileBytes) * MegabytesPerByte;
+    QFile::remove(Output);
+    if (!O.ok)
+        std::fprintf(stderr, "bench_record: %s failed\n", Arguments[0].c_str());
+    return O;
 }
 
-// The same bytes, formatted once beforehand: only the file's own cost is left.
-void WriteOnly(benchmark::State &State, int Channels)
+Outcome Record(const QTemporaryDir &Folder, const char *Name, double Seconds)
 {
-    FillStore(Channels);
-    const QString Path = Folder->filePath(QStringLiteral("rec.csv"));
-    QByteArray Text;
-    {
-        RecordingFile Output;
-        QString Error;
-        if (!Output.open(Path, Error) || !WriteRecording(Output.device(), Header(), Channels, Samples)
-            || !Output.commit(Error)) {
-            State.SkipWithError("cannot write the recording");
-            return;
-        }
-        QFile File(Path);
-        File.open(QIODevice::ReadOnly);
-        Text = File.readAll();
-    }
-    constexpr qsizetype Chunk = 1 << 20;
-    for (auto _ : State) {
-        RecordingFile Output;
-        QString Error;
-        bool Ok = Output.open(Path, Error);
-        for (qsizetype Offset = 0; Ok && Offset < Text.size(); Offset += Chunk)
-            Ok = Output.device().write(Text.constData() + Offset, qMin(Chunk, Text.size() - Offset)) > 0;
-        if (!Ok || !Output.commit(Error)) {
-            State.SkipWithError("cannot write the bytes");
-            return;
-        }
-    }
-    State.counters["MB"] = double(Text.size()) / 1e6;
+    const QString Output = Folder.filePath(QString::fromLatin1(Name));
+    return RunChild({ORX_RECORD, "--seconds", std::to_string(Seconds), "--output", Output.toStdString()}, Output);
+}
+
+Outcome Dd(const QTemporaryDir &Folder, long long Bytes)
+{
+    const QString Output = Folder.filePath(QStringLiteral("dd.bin"));
+    return RunChild({"dd", "if=/dev/zero", "of=" + Output.toStdString(), "bs=1M", "count=" + std::to_string(Bytes),
+                     "iflag=count_bytes", "conv=fdatasync", "status=none"},
+                    Output);
 }
 
 } // namespace
@@ -122,28 +91,35 @@ void WriteOnly(benchmark::State &State, int Channels)
 int main(int argc, char **argv)
 {
     QCoreApplication a(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("orx-record"));
-    QTemporaryDir Dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_record-XXXXXX"));
-    if (!Dir.isValid()) {
+    const double Minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
+    QTemporaryDir Folder(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_record-XXXXXX"));
+    if (!Folder.isValid() || Minutes <= 0.0) {
         std::fprintf(stderr, "bench_record: cannot create a folder beside the executable\n");
         return 1;
     }
-    Folder = &Dir;
 
-    for (const int Channels : {4, 16}) {
-        benchmark::RegisterBenchmark(Name("csv", Channels).c_str(), Record, Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark(Name("bytes", Channels).c_str(), WriteOnly, Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
-    }
-    return RunBenchmarks(argc, argv, [](const Figures &F) {
-        PrintSummaryHeader("orx-record: writing 10 s at 64,000 samples/s after the card sampled them");
-        for (const int Channels : {4, 16}) {
-            const std::string Csv = Name("csv", Channels);
-            const double Ms = F.realTime(Csv, benchmark::kMillisecond);
-            PrintFigure(std::to_string(Channels) + " channels: writing the CSV", Ms, "ms");
-            PrintFigure(std::to_string(Channels) + " channels: size", F.counter(Csv, "MB"), "MB");
-            PrintRatio(std::to_string(Channels) + " channels: share of the 10 s of sampling", Ms, Seconds * 1000.0);
-            PrintRatio(std::to_string(Channels) + " channels: against writing the bytes alone", Ms,
-                       F.realTime(Name("bytes", Channels), benchmark::kMillisecond));
-        }
-    });
+    const Outcome WavLong = Record(Folder, "rec.wav", Minutes * 60.0);
+    const Outcome DdLong = Dd(Folder, WavLong.fileBytes);
+    const Outcome WavMinute = Record(Folder, "rec.wav", 60.0);
+    const Outcome CsvMinute = Record(Folder, "rec.csv", 60.0);
+    if (!WavLong.ok || !DdLong.ok || !WavMinute.ok || !CsvMinute.ok)
+        return 1;
+
+    char Title[160];
+    std::snprintf(Title, sizeof Title, "orx-record: %d channels at %d samples/s from the block driver, %g min to WAV",
+                  Channels, SampleRate, Minutes);
+    PrintSummaryHeader(Title);
+    PrintFigure("WAV: writing", WavLong.seconds, "s");
+    PrintFigure("WAV: size", WavLong.fileMB, "MB");
+    PrintFigure("dd conv=fdatasync, the same bytes: writing", DdLong.seconds, "s");
+    PrintRatio("WAV against dd (target: within 3 x)", WavLong.seconds, DdLong.seconds);
+    PrintFigure("peak resident memory, WAV, 1 min", WavMinute.peakMB, "MB");
+    PrintFigure("peak resident memory, WAV, whole run", WavLong.peakMB, "MB");
+    PrintFigure("growth from 1 min to the whole run (target: under 5 MB)", WavLong.peakMB - WavMinute.peakMB, "MB");
+    PrintFigure("dd's peak resident memory", DdLong.peakMB, "MB");
+    PrintFigure("CSV, 1 min: writing", CsvMinute.seconds, "s");
+    PrintFigure("CSV, 1 min: size", CsvMinute.fileMB, "MB");
+    PrintFigure("peak resident memory, CSV, 1 min", CsvMinute.peakMB, "MB");
+    PrintRatio("CSV: faster than the card samples (target: 15 x)", 60.0, CsvMinute.seconds);
+    return 0;
 }

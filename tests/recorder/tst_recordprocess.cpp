@@ -5,6 +5,7 @@
 // name through LD_LIBRARY_PATH (the test's environment puts the simulated card
 // first).
 #include "csvrecording.h"
+#include "soundrecording.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +19,9 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +66,62 @@ QByteArray ReadFile(const QString &Path)
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
+void WriteFile(const QString &Path, const QByteArray &Bytes)
+{
+    QFile File(Path);
+    if (File.open(QIODevice::WriteOnly))
+        File.write(Bytes);
+}
+
+// Waits until a recording has replaced what the test put under Path (the run has
+// its first read in), at most Milliseconds.
+bool WaitForRecording(const QString &Path, const QByteArray &Older, int Milliseconds)
+{
+    QElapsedTimer Waiting;
+    Waiting.start();
+    while (Waiting.elapsed() < Milliseconds) {
+        const QByteArray Now = ReadFile(Path);
+        if (!Now.isEmpty() && Now != Older)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// A recording for the simulated card to replay: 4 channels, one second at 64,000
+// samples/s, every code distinct, so that what comes back tells where it came from.
+constexpr int ReplayChannels = 4;
+constexpr int ReplayRate = 64000;
+qint32 ReplayCode(int Instant, int Channel)
+{
+    return qint32((qint64(Instant) * ReplayChannels + Channel) * 131 % 16777215 - 8388607);
+}
+
+QByteArray ReplayFixture()
+{
+    QByteArray Text = "# sample_rate_hz: 64000\ntime_s,CH1,CH2,CH3,CH4\n";
+    for (int i = 0; i < ReplayRate; ++i) {
+        Text += QByteArray::number(double(i) / ReplayRate, 'f', 9);
+        for (int c = 0; c < ReplayChannels; ++c)
+            Text += ',' + QByteArray::number(ReplayCode(i, c) / 8388608.0 * 5.16, 'f', 7);
+        Text += '\n';
+    }
+    return Text;
+}
+
+// Compares a recording of the replayed fixture with the fixture: the priming read
+// takes 256 values, 64 instants, before the first recorded one.
+QString ReplayDiffers(const QVector<qint32> &Codes)
+{
+    constexpr int PrimingInstants = 256 / ReplayChannels;
+    for (int k = 0; k < Codes.size(); ++k) {
+        const qint32 Expected = ReplayCode((PrimingInstants + k / ReplayChannels) % ReplayRate, k % ReplayChannels);
+        if (Codes[k] != Expected)
+            return QStringLiteral("instant %1 CH%2: %3 instead of %4").arg(k / ReplayChannels).arg(k % ReplayChannels + 1).arg(Codes[k]).arg(Expected);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestRecordProcess : public QObject
@@ -70,8 +129,14 @@ class TestRecordProcess : public QObject
     Q_OBJECT
 
 private slots:
-    void interruptedRunLeavesNoRecording_data();
-    void interruptedRunLeavesNoRecording();
+    void signalEndsRecording_data();
+    void signalEndsRecording();
+    void killedRecordingIsReadable_data();
+    void killedRecordingIsReadable();
+    void closedPipeEndsRecording_data();
+    void closedPipeEndsRecording();
+    void writesIntoStandardOutputByName();
+    void runsInBoundedAddressSpace();
     void decimalPointUnderGermanLocale();
     void noDriver();
     void progressOnlyOnTerminal_data();
@@ -80,54 +145,177 @@ private slots:
     void roundTripThroughReplay();
 };
 
-void TestRecordProcess::interruptedRunLeavesNoRecording_data()
+void TestRecordProcess::signalEndsRecording_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("cleansUp");
-    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << true;
-    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
-    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP) << true;
-    // Nothing can run on SIGKILL: the temporary file stays, the name is untouched.
-    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bounded");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("SIGINT (Ctrl+C), 30 s, CSV") << int(SIGINT) << "rec.csv" << true << 128 + SIGINT;
+    QTest::newRow("SIGTERM, 30 s, CSV") << int(SIGTERM) << "rec.csv" << true << 128 + SIGTERM;
+    QTest::newRow("SIGHUP (terminal closed), 30 s, WAV") << int(SIGHUP) << "rec.wav" << true << 128 + SIGHUP;
+    QTest::newRow("SIGINT, until stopped, CSV") << int(SIGINT) << "rec.csv" << false << 0;
+    QTest::newRow("SIGTERM, until stopped, WAV") << int(SIGTERM) << "rec.wav" << false << 0;
+    QTest::newRow("SIGINT, until stopped, FLAC") << int(SIGINT) << "rec.flac" << false << 0;
 }
 
-void TestRecordProcess::interruptedRunLeavesNoRecording()
+// A signal ends the recording after the current read: the file is complete and
+// valid, holds what was acquired, and replaced the older one.
+void TestRecordProcess::signalEndsRecording()
 {
     QFETCH(int, signal);
-    QFETCH(bool, cleansUp);
+    QFETCH(QString, name);
+    QFETCH(bool, bounded);
+    QFETCH(int, status);
 
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
-    const QString Path = Dir.filePath(QStringLiteral("rec.csv"));
-    QFile Old(Path);
-    QVERIFY(Old.open(QIODevice::WriteOnly));
-    Old.write("older recording\n");
-    Old.close();
-
-    // Paced like a card: the run is inside the acquisition for 30 s.
+    const QString Path = Dir.filePath(name);
+    WriteFile(Path, "older recording\n");
+    QStringList Arguments{"--output", Path};
+    if (bounded)
+        Arguments << "--seconds" << "30";
+    // Paced like a card.
     QProcess Process;
     Process.setProcessEnvironment(Environment({{"ORX_SIM_FAST", "0"}}));
-    Process.start(QStringLiteral(ORX_RECORD), {"--seconds", "30", "--output", Path});
+    Process.start(QStringLiteral(ORX_RECORD), Arguments);
     QVERIFY(Process.waitForStarted());
-    QElapsedTimer Waiting;
-    Waiting.start();
-    const QStringList Part{QStringLiteral("rec.csv.*.part")};
-    while (QDir(Dir.path()).entryList(Part, QDir::Files).isEmpty() && Waiting.elapsed() < 20000)
-        QTest::qWait(20);
-    QVERIFY2(!QDir(Dir.path()).entryList(Part, QDir::Files).isEmpty(), "no temporary file appeared");
-    // Well into the acquisition, not just past the file's creation.
+    QVERIFY2(WaitForRecording(Path, "older recording\n", 20000), "the recording never took the name");
     QTest::qWait(300);
     QCOMPARE(Process.state(), QProcess::Running);
 
     ::kill(pid_t(Process.processId()), signal);
     QVERIFY(Process.waitForFinished(10000));
-    QCOMPARE(Process.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(ReadFile(Path), QByteArray("older recording\n"));
-    const QStringList Left = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
-    if (cleansUp)
-        QCOMPARE(Left, QStringList{"rec.csv"});
-    else
-        QCOMPARE(Left.size(), 2);
+    QCOMPARE(Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Process.readAllStandardError(), QByteArray());
+    QCOMPARE(Process.exitCode(), status);
+    QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    if (name.endsWith(QLatin1String(".csv"))) {
+        const QByteArray Text = ReadFile(Path);
+        const CsvRecording Csv = ParseCsvRecording(Text);
+        QVERIFY2(Csv.ok && Csv.problem.isEmpty(), qPrintable(Csv.problem));
+        QVERIFY(Csv.rows.size() >= 1024);
+        QVERIFY2(Text.endsWith("\n# recorded_samples_per_channel: " + QByteArray::number(Csv.rows.size()) + "\n"),
+                 Text.right(100).constData());
+        QCOMPARE(Csv.comments.value("duration_s"), bounded ? QByteArray("30") : QByteArray("until stopped"));
+    } else {
+        const SoundRecording Sound = ReadSoundRecording(Path);
+        QVERIFY2(Sound.ok, qPrintable(Sound.problem));
+        QCOMPARE(Sound.channels, 4);
+        QVERIFY(Sound.codes.size() >= 1024 * 4);
+    }
+}
+
+void TestRecordProcess::killedRecordingIsReadable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("WAV") << "rec.wav";
+    QTest::newRow("FLAC") << "rec.flac";
+}
+
+// Killed outright, the file holds what it held a second before, readable as it is,
+// every code exact (the simulated card replays codes the test knows).
+void TestRecordProcess::killedRecordingIsReadable()
+{
+    QFETCH(QString, name);
+
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Fixture = Dir.filePath(QStringLiteral("fixture.csv"));
+    WriteFile(Fixture, ReplayFixture());
+    const QString Path = Dir.filePath(name);
+    QProcess Process;
+    Process.setProcessEnvironment(Environment({{"ORX_SIM_FAST", "0"}, {"ORX_SIM_REPLAY", Fixture}}));
+    Process.start(QStringLiteral(ORX_RECORD), {"--output", Path});
+    QVERIFY(Process.waitForStarted());
+
+    // What a reader finds while it records: more every second or so.
+    QList<qsizetype> Seen;
+    QElapsedTimer Waiting;
+    Waiting.start();
+    while (Waiting.elapsed() < 30000 && (Seen.size() < 3 || Seen.last() < 3 * ReplayRate * ReplayChannels)) {
+        QTest::qWait(100);
+        const SoundRecording Now = ReadSoundRecording(Path);
+        if (Now.ok && !Now.codes.isEmpty() && (Seen.isEmpty() || Now.codes.size() > Seen.last()))
+            Seen << Now.codes.size();
+    }
+    QVERIFY2(Seen.size() >= 3, "the file did not grow while recording");
+    QCOMPARE(Process.state(), QProcess::Running);
+    ::kill(pid_t(Process.processId()), SIGKILL);
+    QVERIFY(Process.waitForFinished(10000));
+
+    const SoundRecording Sound = ReadSoundRecording(Path);
+    QVERIFY2(Sound.ok, qPrintable(Sound.problem));
+    QCOMPARE(Sound.channels, ReplayChannels);
+    QVERIFY2(Sound.codes.size() >= Seen.last(), qPrintable(QStringLiteral("%1 values, %2 seen before").arg(Sound.codes.size()).arg(Seen.last())));
+    QCOMPARE(Sound.codes.size() % ReplayChannels, 0);
+    const QString Differ = ReplayDiffers(Sound.codes);
+    QVERIFY2(Differ.isEmpty(), qPrintable(Differ));
+}
+
+void TestRecordProcess::closedPipeEndsRecording_data()
+{
+    QTest::addColumn<bool>("bounded");
+    QTest::addColumn<int>("status");
+    QTest::newRow("until stopped") << false << 0;
+    QTest::newRow("30 s, ended early") << true << 128 + SIGPIPE;
+}
+
+// orx-record | head: the reader going away ends the recording quietly.
+void TestRecordProcess::closedPipeEndsRecording()
+{
+    QFETCH(bool, bounded);
+    QFETCH(int, status);
+
+    // The shell makes the pipe and reports the recorder's exit status; head leaves
+    // after 2000 lines, well before 30 s.
+    const QString Seconds = bounded ? QStringLiteral(" --seconds 30") : QString();
+    const Run R = RunProgram(QStringLiteral("bash"),
+                             {"-c", "\"$0\"" + Seconds + " | head -n 2000 > /dev/null; echo ${PIPESTATUS[0]}", ORX_RECORD},
+                             Environment({{"ORX_SIM_FAST", "0"}}));
+    QCOMPARE(R.err, QByteArray());
+    QCOMPARE(R.status, 0);
+    QCOMPARE(R.out, QByteArray::number(status) + '\n');
+}
+
+void TestRecordProcess::writesIntoStandardOutputByName()
+{
+    const Run R = Record({"--output", "/dev/stdout", "--seconds", "0.1"}, Environment({{"ORX_SIM_FAST", "1"}}));
+    QCOMPARE(R.err, QByteArray());
+    QCOMPARE(R.status, 0);
+    const CsvRecording Csv = ParseCsvRecording(R.out);
+    QVERIFY2(Csv.ok && Csv.problem.isEmpty(), qPrintable(Csv.problem));
+    QCOMPARE(Csv.rows.size(), 6400);
+
+    // A pipe cannot seek back to a WAV header.
+    const Run Wav = Record({"--output", "/dev/stdout", "--format", "wav"}, Environment({{"ORX_SIM_FAST", "1"}}));
+    QCOMPARE(Wav.status, 2);
+    QVERIFY2(Wav.err.contains("cannot seek") && Wav.err.count('\n') == 1, Wav.err.constData());
+    QCOMPARE(Wav.out, QByteArray());
+}
+
+// Without the sample store the recorder fits in a small address space.
+void TestRecordProcess::runsInBoundedAddressSpace()
+{
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Path = Dir.filePath(QStringLiteral("rec.wav"));
+    QProcess Process;
+    Process.setProcessEnvironment(Environment({{"ORX_SIM_FAST", "1"}, {"ORX_SIM_CHANNELS", "16"}}));
+    Process.setChildProcessModifier([] {
+        // ulimit -v 1000000 (kB)
+        struct rlimit Limit = {1000000ul * 1024, 1000000ul * 1024};
+        setrlimit(RLIMIT_AS, &Limit);
+    });
+    Process.start(QStringLiteral(ORX_RECORD), {"--seconds", "5", "--output", Path});
+    QVERIFY(Process.waitForFinished(60000));
+    QCOMPARE(Process.readAllStandardError(), QByteArray());
+    QCOMPARE(Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Process.exitCode(), 0);
+    const SoundRecording Sound = ReadSoundRecording(Path);
+    QVERIFY2(Sound.ok, qPrintable(Sound.problem));
+    QCOMPARE(Sound.codes.size(), 5 * 64000 * 16);
 }
 
 void TestRecordProcess::decimalPointUnderGermanLocale()
@@ -202,7 +390,8 @@ void TestRecordProcess::progressOnlyOnTerminal()
     const QByteArray Shown = terminal ? R.out : R.err;
     if (shown) {
         // Elapsed seconds as the clock gives them, then the expected time.
-        const QRegularExpression Line(QStringLiteral("^\rorx-record: sampling 4 channels of card 0: [01]\\.[0-9] of 1\\.5 s "));
+        const QRegularExpression Line(
+            QStringLiteral("^\rorx-record: [01]\\.[0-9] s, 4 channels of card 0, [0-9]+\\.[0-9] MB written, ends at 1\\.5 s\x1b\\[K"));
         QVERIFY2(Line.match(QString::fromLatin1(Shown)).hasMatch(), Shown.constData());
         // Cleared at the end, for whatever the shell prints next.
         QVERIFY2(Shown.endsWith("\r\x1b[K"), Shown.constData());
