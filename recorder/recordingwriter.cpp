@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "recordingwriter.h"
 
+#include "fixeddecimal.h"
 #include "orx_driver.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 
 #include <sndfile.h>
 
-#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -34,15 +34,6 @@ constexpr int BytesPerSample = 3;
 
 // Raw full scale as a double, so that the conversion divides as DataIn does.
 constexpr double FullScale = ORX_FULL_SCALE;
-
-// Fixed-point text of Value, in the C locale's notation by construction
-// (std::to_chars never looks at the locale).
-void AppendFixed(QByteArray &Text, double Value, int Decimals)
-{
-    char Digits[64];
-    const std::to_chars_result Result = std::to_chars(Digits, Digits + sizeof Digits, Value, std::chars_format::fixed, Decimals);
-    Text.append(Digits, Result.ptr - Digits);
-}
 
 // The shortest text that reads back as the same double: "5.16", not "5.1600000000000001".
 QByteArray Shortest(double Value)
@@ -72,28 +63,37 @@ public:
         sampleRate = Header.SampleRate;
         decimals = VoltDecimals(Header.VoltageRange);
         voltageRange = Header.VoltageRange;
-        text.reserve(ChunkBytes + 4096);
-        text += RecordingComments(Header);
-        text += "time_s";
+        QByteArray Top = RecordingComments(Header) + "time_s";
         for (int j = 0; j < channels; ++j)
-            text += ",CH" + QByteArray::number(j + 1);
-        text += '\n';
+            Top += ",CH" + QByteArray::number(j + 1);
+        Top += '\n';
+        rowBytes = size_t(channels + 1) * MaxFieldBytes;
+        buffer.resize(size_t(ChunkBytes) + rowBytes + size_t(Top.size()));
+        std::memcpy(buffer.data(), Top.constData(), size_t(Top.size()));
+        used = size_t(Top.size());
         // At once, so that a reader sees what the recording is before the first read.
         return flush();
     }
 
+    // Formats straight into the buffer: the row's fields are written where they
+    // stay, with no copy between.
     bool write(const std::int32_t *Codes, int Instants) override
     {
         for (int i = 0; i < Instants; ++i) {
-            AppendFixed(text, double(instants) / sampleRate, TimeDecimals);
+            if (used + rowBytes > buffer.size() && !flush())
+                return false;
+            char *Row = buffer.data() + used;
+            char *const End = Row + rowBytes;
+            Row = FixedDecimal(Row, End, double(instants) / sampleRate, TimeDecimals);
             for (int j = 0; j < channels; ++j) {
-                text += ',';
-                AppendFixed(text, Codes[i * channels + j] / FullScale * voltageRange, decimals);
+                *Row++ = ',';
+                Row = FixedDecimal(Row, End, Codes[i * channels + j] / FullScale * voltageRange, decimals);
             }
-            text += '\n';
+            *Row++ = '\n';
+            used = size_t(Row - buffer.data());
             ++instants;
         }
-        return text.size() < ChunkBytes || flush();
+        return used < size_t(ChunkBytes) || flush();
     }
 
     bool sync() override
@@ -109,37 +109,47 @@ public:
 
     bool finish(bool Early) override
     {
-        if (sane() && Early)
-            text += "# recorded_samples_per_channel: " + QByteArray::number(instants) + '\n';
+        if (sane() && Early) {
+            const QByteArray Line = "# recorded_samples_per_channel: " + QByteArray::number(instants) + '\n';
+            if (used + size_t(Line.size()) > buffer.size() && !flush())
+                return false;
+            std::memcpy(buffer.data() + used, Line.constData(), size_t(Line.size()));
+            used += size_t(Line.size());
+        }
         return sync();
     }
 
     qint64 bytesWritten() const override { return written; }
 
 private:
+    // The longest field: a time stamp of 2^53 instants at 1 sample/s, or a value.
+    static constexpr size_t MaxFieldBytes = 40;
+
     // Hands the buffered rows to the file. When the file takes only part of them
     // (a full disk), it is cut back to the last whole row it holds.
     bool flush()
     {
         if (!sane())
             return false;
-        qsizetype Done = 0;
-        while (Done < text.size()) {
-            const ssize_t Now = ::write(handle, text.constData() + Done, size_t(text.size() - Done));
+        size_t Done = 0;
+        while (Done < used) {
+            const ssize_t Now = ::write(handle, buffer.data() + Done, used - Done);
             if (Now < 0 && errno == EINTR)
                 continue;
             if (Now <= 0) {
                 failed(Now < 0 ? errno : ENOSPC);
-                const qsizetype LastRowEnd = Done > 0 ? text.lastIndexOf('\n', Done - 1) + 1 : 0;
-                if (LastRowEnd < Done && IsRegularFile(handle) && ftruncate(handle, off_t(written + LastRowEnd)) == 0)
+                size_t LastRowEnd = Done;
+                while (LastRowEnd > 0 && buffer[LastRowEnd - 1] != '\n')
+                    --LastRowEnd;
+                if (LastRowEnd < Done && IsRegularFile(handle) && ftruncate(handle, off_t(written) + off_t(LastRowEnd)) == 0)
                     Done = LastRowEnd;
-                written += Done;
+                written += qint64(Done);
                 return false;
             }
-            Done += Now;
+            Done += size_t(Now);
         }
-        written += Done;
-        text.resize(0); // keeps the reserved capacity
+        written += qint64(Done);
+        used = 0;
         return true;
     }
 
@@ -149,7 +159,9 @@ private:
     int decimals = 0;
     double voltageRange = 0.0;
     qint64 written = 0;
-    QByteArray text;
+    size_t rowBytes = 0;
+    size_t used = 0;
+    std::vector<char> buffer;
 };
 
 // WAV (RF64) and FLAC through libsndfile, from the raw codes as integers.
