@@ -168,7 +168,10 @@ private:
 class SoundWriter : public RecordingWriter
 {
 public:
-    explicit SoundWriter(RecordFormat Format) : format(Format) {}
+    explicit SoundWriter(RecordFormat Format)
+        : format(Format)
+    {
+    }
     ~SoundWriter() override
     {
         if (file != nullptr)

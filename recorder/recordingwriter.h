@@ -16,8 +16,8 @@
 struct RecordingHeader {
     QString Descriptor; // as the card reported it, at most 10 characters
     int SampleRate = 0;
-    double Seconds = 0.0;           // 0: until stopped
-    qint64 SamplesPerChannel = -1;  // -1: until stopped
+    double Seconds = 0.0;          // 0: until stopped
+    qint64 SamplesPerChannel = -1; // -1: until stopped
     double VoltageRange = 0.0;
     int GainIndex = 0;
     QDateTime StartTime; // local time the acquisition started

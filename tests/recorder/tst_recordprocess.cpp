@@ -175,7 +175,8 @@ void TestRecordProcess::signalEndsRecording()
     WriteFile(Path, "older recording\n");
     QStringList Arguments{"--output", Path};
     if (bounded)
-        Arguments << "--seconds" << "30";
+        Arguments << "--seconds"
+                  << "30";
     // Paced like a card.
     QProcess Process;
     Process.setProcessEnvironment(Environment({{"ORX_SIM_FAST", "0"}}));
