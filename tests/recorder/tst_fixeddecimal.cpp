@@ -11,7 +11,23 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORX_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
+
+// Under AddressSanitizer std::to_chars is some hundred times slower: every 61st code
+// and instant there (a prime, so that every last digit still comes up).
+#if defined(ORX_UNDER_ASAN)
+constexpr int Thinning = 61;
+#else
+constexpr int Thinning = 1;
+#endif
 
 // Empty when both give the same text for Value, otherwise both texts.
 QByteArray Differs(double Value, int Decimals)
@@ -57,7 +73,7 @@ void TestFixedDecimal::everyCode()
     QFETCH(double, range);
     QFETCH(int, decimals);
     QFETCH(int, stride);
-    for (int Code = -8388608; Code <= 8388608; Code += stride) {
+    for (int Code = -8388608; Code <= 8388608; Code += stride * Thinning) {
         const QByteArray Why = Differs(Code / 8388608.0 * range, decimals);
         if (!Why.isEmpty())
             QFAIL(qPrintable(QStringLiteral("code %1: ").arg(Code) + QString::fromLatin1(Why)));
@@ -77,7 +93,7 @@ void TestFixedDecimal::timeStamps()
     QFETCH(int, rate);
     // The first million instants, and some a day and a year in.
     for (const qint64 First : {qint64(0), qint64(rate) * 86400, qint64(rate) * 31536000})
-        for (qint64 i = First; i < First + 1000000; ++i) {
+        for (qint64 i = First; i < First + 1000000; i += Thinning) {
             const QByteArray Why = Differs(double(i) / rate, 9);
             if (!Why.isEmpty())
                 QFAIL(qPrintable(QStringLiteral("instant %1: ").arg(i) + QString::fromLatin1(Why)));

@@ -23,6 +23,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORX_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 struct Run {
@@ -299,6 +307,9 @@ void TestRecordProcess::writesIntoStandardOutputByName()
 // Without the sample store the recorder fits in a small address space.
 void TestRecordProcess::runsInBoundedAddressSpace()
 {
+#if defined(ORX_UNDER_ASAN)
+    QSKIP("AddressSanitizer reserves terabytes of address space for its shadow memory");
+#endif
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
     const QString Path = Dir.filePath(QStringLiteral("rec.wav"));
