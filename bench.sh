@@ -42,8 +42,8 @@ for name in ${BENCH_ONLY:-conversion chart cycle memory record simulator replay 
         chart) run "$fast_driver" chart "$@" ;;
         cycle) run "$simulated_card" cycle "$@" ;;
         memory) run "$simulated_card" memory "$@" ;;
-        # Not a Google Benchmark executable either: orx-record streaming from the block driver.
-        record) run "$block_driver" record ;;
+        # Not a Google Benchmark executable either: orx-record streaming from the fast driver.
+        record) run "$fast_driver" record ;;
         # Not a Google Benchmark executable: it takes no benchmark flags.
         simulator) run "$simulated_card" simulator ;;
         replay) run "$simulated_card" replay ;;

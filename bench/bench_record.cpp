@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 // orx-record streaming 16 channels at 64,000 samples/s from a card that answers at
-// once (the block driver), run as users run it, a process of its own:
+// once (the fast driver), run as users run it, a process of its own:
 //  - 10 minutes to WAV against dd writing the same number of bytes to the same
 //    folder with conv=fdatasync (what the disk alone costs);
 //  - its peak resident memory after 1 and after 10 minutes, which must not grow
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         return 1;
 
     char Title[160];
-    std::snprintf(Title, sizeof Title, "orx-record: %d channels at %d samples/s from the block driver, %g min to WAV",
+    std::snprintf(Title, sizeof Title, "orx-record: %d channels at %d samples/s from the fast driver, %g min to WAV",
                   Channels, SampleRate, Minutes);
     PrintSummaryHeader(Title);
     PrintFigure("WAV: writing", WavLong.seconds, "s");
