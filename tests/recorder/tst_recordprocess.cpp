@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -144,6 +145,10 @@ private slots:
     void closedPipeEndsRecording_data();
     void closedPipeEndsRecording();
     void writesIntoStandardOutputByName();
+    void soundIntoRedirectedStandardOutput_data();
+    void soundIntoRedirectedStandardOutput();
+    void lowRates_data();
+    void lowRates();
     void runsInBoundedAddressSpace();
     void decimalPointUnderGermanLocale();
     void noDriver();
@@ -302,6 +307,65 @@ void TestRecordProcess::writesIntoStandardOutputByName()
     QCOMPARE(Wav.status, 2);
     QVERIFY2(Wav.err.contains("cannot seek") && Wav.err.count('\n') == 1, Wav.err.constData());
     QCOMPARE(Wav.out, QByteArray());
+}
+
+void TestRecordProcess::soundIntoRedirectedStandardOutput_data()
+{
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<int>("status");
+    // "> rec.wav" can seek back to the header; ">> rec.wav" writes every byte at the end.
+    QTest::newRow("> file") << false << 0;
+    QTest::newRow(">> file") << true << 2;
+}
+
+void TestRecordProcess::soundIntoRedirectedStandardOutput()
+{
+    QFETCH(bool, append);
+    QFETCH(int, status);
+
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Path = Dir.filePath(QStringLiteral("rec.wav"));
+    QProcess Process;
+    Process.setProcessEnvironment(Environment({{"ORX_SIM_FAST", "1"}}));
+    Process.setStandardOutputFile(Path, append ? QIODevice::Append : QIODevice::Truncate);
+    Process.start(QStringLiteral(ORX_RECORD), {"--format", "wav", "--seconds", "0.1"});
+    QVERIFY(Process.waitForFinished(30000));
+    QCOMPARE(Process.exitCode(), status);
+    if (append) {
+        const QByteArray Err = Process.readAllStandardError();
+        QVERIFY2(Err.contains("cannot seek") && Err.count('\n') == 1, Err.constData());
+        QCOMPARE(QFileInfo(Path).size(), 0);
+        return;
+    }
+    QCOMPARE(Process.readAllStandardError(), QByteArray());
+    const SoundRecording Sound = ReadSoundRecording(Path);
+    QVERIFY2(Sound.ok, qPrintable(Sound.problem));
+    QCOMPARE(Sound.codes.size(), 6400 * 4);
+}
+
+void TestRecordProcess::lowRates_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<int>("rows");
+    // Paced like a card, below the 2,048 samples/s a whole block within 500 ms needs.
+    QTest::newRow("1000/s") << 1000 << "0.6" << 600;
+    QTest::newRow("1/s, the card's lowest") << 1 << "2" << 2;
+}
+
+void TestRecordProcess::lowRates()
+{
+    QFETCH(int, rate);
+    QFETCH(QString, seconds);
+    QFETCH(int, rows);
+
+    const Run R = Record({"--rate", QString::number(rate), "--seconds", seconds}, Environment({{"ORX_SIM_FAST", "0"}}));
+    QCOMPARE(R.err, QByteArray());
+    QCOMPARE(R.status, 0);
+    const CsvRecording Csv = ParseCsvRecording(R.out);
+    QVERIFY2(Csv.ok && Csv.problem.isEmpty(), qPrintable(Csv.problem));
+    QCOMPARE(Csv.rows.size(), rows);
 }
 
 // Without the sample store the recorder fits in a small address space.
