@@ -30,6 +30,10 @@ namespace {
 // comment with the card's descriptor written out in escapes. Far more is allowed.
 constexpr std::size_t MaxLineBytes = 4096;
 constexpr int MaxFields = MaxChannels + 1;
+// Comment and blank lines read before the header row, or between two rows, before
+// the file counts as no recording: a recording has a few, and the card must not read
+// a whole file of them at the open or within one read.
+constexpr int MaxLinesWithoutRow = 1000;
 // Rows read at open to find the rate when no comment states it.
 constexpr int RateRows = 1000;
 constexpr std::size_t ReadAheadBytes = 64 * 1024;
@@ -280,7 +284,11 @@ public:
     // 1 with one instant in `volts`, 0 at the end, -1 with `problem`.
     int row(double *volts, std::string &problem)
     {
-        for (;;) {
+        for (int skipped = 0;; ++skipped) {
+            if (skipped == MaxLinesWithoutRow) {
+                problem = At(number, std::to_string(MaxLinesWithoutRow) + " comment or blank lines in a row");
+                return -1;
+            }
             const LineReader::Result result = lines.read(line);
             if (result == LineReader::End)
                 return 0;
@@ -357,6 +365,10 @@ std::shared_ptr<const Recording> OpenCsv(const std::shared_ptr<const OpenFile> &
     double statedRate = 0.0;
     bool haveRate = false;
     for (;;) {
+        if (number == MaxLinesWithoutRow) {
+            problem = At(number, "no header row time_s,CH1,... in the first " + std::to_string(MaxLinesWithoutRow) + " lines");
+            return nullptr;
+        }
         const LineReader::Result result = lines->read(line);
         ++number;
         if (result == LineReader::End) {

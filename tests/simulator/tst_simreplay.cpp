@@ -244,6 +244,10 @@ void TestSimReplay::unusableFileFallsBack_data()
     QTest::newRow("a row of ten megabytes") << withRows("0,0.1,") + QByteArray(10000000, '1') + "\n"
                                             << "line 3: longer than";
     QTest::newRow("a line of ten megabytes, no line end") << QByteArray(10000000, '#') << "line 1: longer than";
+    QTest::newRow("a million comment lines before the header row") << QByteArray("#\n").repeated(1000000) + "time_s,CH1\n0,1\n"
+                                                                   << "line 1000: no header row";
+    QTest::newRow("a million blank lines before the first row") << withRows("") + QByteArray("\n").repeated(1000000) + "0,0.1,0.2\n"
+                                                                << "line 1002: 1000 comment or blank lines in a row";
     QTest::newRow("18 fields") << withRows("0" + QByteArray(",0.1").repeated(17) + "\n") << "line 3: more than 17 fields";
     QTest::newRow("rate from a span of 1e-320 s") << QByteArray("time_s,CH1\n0,0.1\n1e-320,0.2\n") << "line 3: time_s spans";
     QTest::newRow("rate from the time column above the card's") << QByteArray("time_s,CH1\n0,0.1\n0.000001,0.2\n") << "line 3: time_s spans";
