@@ -125,6 +125,7 @@ private slots:
     void init();
     void recordsDeliveredValues_data();
     void recordsDeliveredValues();
+    void csvByteForByte();
     void recordsExactCodes_data();
     void recordsExactCodes();
     void passesSettingsToCard();
@@ -387,6 +388,36 @@ void TestRecorder::reportsDriverFailure()
     QCOMPARE(Csv.rows.size(), acquired);
     QCOMPARE(Csv.comments.value("samples_per_channel"), QByteArray("6400"));
     QVERIFY(ReadFile(Path).endsWith("\n# recorded_samples_per_channel: " + QByteArray::number(acquired) + "\n"));
+}
+
+// A complete fixed-duration CSV, every byte but the start time's: the format that
+// scripts written for earlier versions read.
+void TestRecorder::csvByteForByte()
+{
+    // Eight values: the priming read's 256 (at 1000/s they fit one read) end where
+    // the pattern starts again.
+    fake.setRawPattern({8388608, -8388608, 1, -1, 0, 4194304, 1000, -7777777});
+    fake.setDescriptor("FAKECARD-2");
+    const QString Path = dir.filePath(QStringLiteral("rec.csv"));
+    const Run R = Record({"--output", Path, "--rate", "1000", "--seconds", "0.004"});
+    QCOMPARE(R.err, QString());
+    QCOMPARE(R.status, RecordSucceeded);
+    QByteArrayList Lines = ReadFile(Path).split('\n');
+    QVERIFY(Lines.size() > 8 && Lines[7].startsWith("# start_time: "));
+    Lines[7] = "# start_time: -";
+    QCOMPARE(Lines.join('\n'), QByteArray("# ORX-TK recording (orx-record 0.0-test)\n"
+                                          "# descriptor: FAKECARD-2\n"
+                                          "# sample_rate_hz: 1000\n"
+                                          "# duration_s: 0.004\n"
+                                          "# samples_per_channel: 4\n"
+                                          "# voltage_range_v: 5.16\n"
+                                          "# gain_index: 0\n"
+                                          "# start_time: -\n"
+                                          "time_s,CH1,CH2\n"
+                                          "0.000000000,5.1600000,-5.1600000\n"
+                                          "0.001000000,0.0000006,-0.0000006\n"
+                                          "0.002000000,0.0000000,2.5800000\n"
+                                          "0.003000000,0.0006151,-4.7842657\n"));
 }
 
 void TestRecorder::recordsExactCodes_data()
