@@ -1,15 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The ORX-TK developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// orx-record streaming 16 channels at 64,000 samples/s from a card that answers at
-// once (the fast driver), run as users run it, a process of its own:
-//  - 10 minutes to WAV against dd writing the same number of bytes to the same
-//    folder with conv=fdatasync (what the disk alone costs);
-//  - its peak resident memory after 1 and after 10 minutes, which must not grow
-//    with the recording's length;
-//  - 1 minute to CSV against the minute the card needs to sample it.
-// The files go to a temporary folder beside the executable, on the disk a user's
-// recordings would go to, not to a memory file system. Prints and fails nothing.
+// orx-record streaming 16 channels at 64,000 samples/s from the fast driver, a process
+// of its own: WAV against dd conv=fdatasync of the same bytes (what the disk alone
+// costs), its peak memory after 1 and 10 minutes, CSV against real time (what and why:
+// docs/performance.md, "Recording: `orx-record` streaming 16 channels"). The files go
+// beside the executable, on the disk a user's recordings would go to, not to a memory
+// file system. Prints and fails nothing.
 //   bench_record [minutes]   (default 10; the 1-minute runs stay 1 minute)
 #include "benchsupport.h"
 

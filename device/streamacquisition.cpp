@@ -86,8 +86,8 @@ int StreamDataIn(int SampleRate, int ChannelCount, int DIOMode, const int *GainI
     if (DeviceHandle == -1)
         return OpenDeviceError;
 
-    // Every way out from here closes the card, stopping it first once it acquires;
-    // the results of these closing calls cannot change what is reported.
+    // Every way out from here stops (once acquiring) and closes the card, whose results
+    // are not examined (docs/walkthrough.md, "Every way out closes the card").
     bool Acquiring = false;
     auto Finish = [&](int Code) {
         if (Acquiring) {

@@ -6,15 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
-// Where a recording goes, worked out before the card is touched.
-//
-// Standard output, a FIFO, a character device or a terminal (or a link to one,
-// such as /dev/stdout or /dev/null) is written into directly and never replaced. A
-// regular file is written as a temporary in its own folder that takes the name only
-// once the first read is in it (keep()), with the mode, and for root the owner, of
-// the file it replaces: a run that acquires nothing leaves an older file as it was.
-// Links are followed as the kernel's protected-links rule allows; a link stays a
-// link and its target receives the recording. docs/recording.md, "The output name".
+// Where a recording goes, worked out before the card is touched. Standard output, a
+// FIFO, a character device or a terminal (or a link to one, such as /dev/stdout) is
+// written into directly and never replaced; a regular file is written as a temporary in
+// its own folder that takes the name only once the first read is in it (keep()), so
+// that a run that acquires nothing leaves an older file as it was. Modes, owners and
+// links: docs/recording.md, "The output name".
 class RecordingFile
 {
 public:
