@@ -6,8 +6,7 @@
 // Each channel keeps its own oscillator state, so the signal continues exactly where
 // the previous block ended: across blocks, across stop/start and across a change of
 // sample rate (the signal advances by 1/rate per delivered instant, whatever the
-// rate). The generator is cheap by design: phase accumulators, one table lookup per
-// sine and a counter-based noise source, no transcendental call per sample.
+// rate).
 #ifndef ORX_SIM_SIGNALGEN_H
 #define ORX_SIM_SIGNALGEN_H
 
@@ -16,10 +15,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace orxsim {
+
+// What one input's signal needs to continue where it stopped.
+struct ChannelState {
+    double phase = 0.0;  // periods of the fundamental, in [0, 1)
+    double phase2 = 0.0; // second oscillator (modulation, burst repetition, second tone)
+    double sweep = 0.0;  // seconds into the chirp's sweep
+    double state = 0.0;  // filter output or burst envelope
+    std::minstd_rand noise;
+};
 
 class SignalGenerator
 {
@@ -45,15 +54,6 @@ public:
     void setReplay(std::shared_ptr<const Recording> recording, const std::string &name);
 
 private:
-    struct ChannelState {
-        std::uint64_t phase = 0;      // fraction of the current period, 2^64 = one period
-        std::uint64_t phase2 = 0;     // second oscillator (modulation, burst repetition, second tone)
-        double sweep = 0.0;           // seconds into the chirp's sweep
-        double state = 0.0;           // filter output or burst envelope
-        std::uint64_t noise = 0;      // counter of the noise source
-        std::uint32_t noiseIndex = 0; // position in the background noise table
-    };
-
     void generateChannel(int channel, std::int32_t *out, long instants, double sampleRate);
     void replayChannel(int channel, std::int32_t *out, long instants, const double *volts);
 
