@@ -5,12 +5,9 @@
 # CPU time of the whole program per acquisition cycle, against the same program built
 # with a chart that keeps its series and axes and only replaces their points
 # (ORX-TK-keepchart), both on the simulated card in fast mode, on a virtual X display.
-#
-# The card is told to unplug itself after a given number of opens (two per cycle), so
-# the acquisition stops with its "Error" box after exactly that many cycles. A run of
-# FEW cycles and a run of MANY cycles differ by MANY - FEW cycles and nothing else
-# (start-up, the first cycle's set-up and the box are in both), so the difference of
-# their CPU times divided by MANY - FEW is the CPU time of one cycle.
+# The card unplugs itself after a given number of opens, so runs of FEW and MANY cycles
+# differ by MANY - FEW cycles and nothing else. How and why: docs/performance.md, "Whole
+# program: CPU time per cycle against a build whose chart keeps its series".
 #
 # Usage: bench/program_cpu.sh [build folder, default build-bench]
 #   ROUNDS (default 3), FEW (25) and MANY (125) change the run; the rounds alternate
