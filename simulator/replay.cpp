@@ -673,8 +673,18 @@ std::shared_ptr<const Recording> OpenSound(const std::shared_ptr<const OpenFile>
     }
     facts.channels = info.channels;
     facts.sampleRate = info.samplerate;
+    // A FLAC file still being written (or cut short) does not know its length.
     if (info.frames != SF_COUNT_MAX)
         facts.instants = info.frames;
+    // The first instant must decode, or the card would play nothing but silence.
+    std::unique_ptr<RecordingStream> first = recording->stream(problem);
+    double volts[MaxChannels];
+    const long n = first == nullptr ? -1 : first->read(volts, 1, problem);
+    if (n <= 0) {
+        if (n == 0)
+            problem = "holds no samples";
+        return nullptr;
+    }
     return recording;
 }
 

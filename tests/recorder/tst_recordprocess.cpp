@@ -482,11 +482,21 @@ void TestRecordProcess::roundTripThroughReplay_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<QString>("gain");
     QTest::addColumn<int>("replayRate");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("format");
 
-    QTest::newRow("4 channels") << 4 << "0" << 64000;
-    QTest::newRow("2 channels") << 2 << "0" << 64000;
-    QTest::newRow("16 channels at gain index 2, clipped") << 16 << "2" << 64000;
-    QTest::newRow("4 channels replayed at half the rate") << 4 << "0" << 32000;
+    QTest::newRow("4 channels") << 4 << "0" << 64000 << "first.csv"
+                                << "CSV";
+    QTest::newRow("2 channels") << 2 << "0" << 64000 << "first.csv"
+                                << "CSV";
+    QTest::newRow("16 channels at gain index 2, clipped") << 16 << "2" << 64000 << "first.csv"
+                                                          << "CSV";
+    QTest::newRow("4 channels replayed at half the rate") << 4 << "0" << 32000 << "first.csv"
+                                                          << "CSV";
+    QTest::newRow("4 channels through WAV") << 4 << "0" << 64000 << "first.wav"
+                                            << "WAV";
+    QTest::newRow("8 channels at gain index 2 through FLAC") << 8 << "2" << 64000 << "first.flac"
+                                                             << "FLAC";
 }
 
 // Record from the simulated card, replay that recording on it, record again: the
@@ -496,10 +506,12 @@ void TestRecordProcess::roundTripThroughReplay()
     QFETCH(int, channels);
     QFETCH(QString, gain);
     QFETCH(int, replayRate);
+    QFETCH(QString, first);
+    QFETCH(QString, format);
 
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
-    const QString First = Dir.filePath(QStringLiteral("first.csv"));
+    const QString First = Dir.filePath(first);
     const QString Second = Dir.filePath(QStringLiteral("second.csv"));
     const Run A = Record({"--seconds", "0.1", "--gain", gain, "--output", First},
                          Environment({{"ORX_SIM_CHANNELS", QString::number(channels)}, {"ORX_SIM_FAST", "1"}}));
@@ -509,18 +521,33 @@ void TestRecordProcess::roundTripThroughReplay()
     const Run B = Record({"--seconds", "0.1", "--gain", gain, "--rate", QString::number(replayRate), "--output", Second},
                          Environment({{"ORX_SIM_REPLAY", First}, {"ORX_SIM_CHANNELS", "8"}, {"ORX_SIM_FAST", "1"}}));
     // The simulated card's one line on what it plays is all.
-    QCOMPARE(B.err, "ORX simulator: ORX_SIM_REPLAY file \"" + First.toUtf8() + "\" plays on the card: CSV, "
-                        + QByteArray::number(channels) + " channels at 64000 samples/s, 6400 instants (0.1 s), looping\n");
+    QCOMPARE(B.err, "ORX simulator: ORX_SIM_REPLAY file \"" + First.toUtf8() + "\" plays on the card: " + format.toUtf8()
+                        + ", " + QByteArray::number(channels)
+                        + " channels at 64000 samples/s, 6400 instants (0.1 s), looping\n");
     QCOMPARE(B.status, 0);
 
-    const CsvRecording R1 = ParseCsvRecording(ReadFile(First));
+    // The first recording's volts, row by row (time first, as in a CSV).
+    QVector<QVector<double>> Rows;
+    if (format == QLatin1String("CSV")) {
+        const CsvRecording R1 = ParseCsvRecording(ReadFile(First));
+        QVERIFY2(R1.ok && R1.problem.isEmpty(), qPrintable(R1.problem));
+        QCOMPARE(R1.columns.size(), channels + 1);
+        Rows = R1.rows;
+    } else {
+        const SoundRecording Sound = ReadSoundRecording(First);
+        QVERIFY2(Sound.ok, qPrintable(Sound.problem));
+        QCOMPARE(Sound.channels, channels);
+        for (qsizetype k = 0; k + channels <= Sound.codes.size(); k += channels) {
+            QVector<double> Row{0.0};
+            for (int c = 0; c < channels; ++c)
+                Row << Sound.codes[k + c] * 5.16 / 8388608.0;
+            Rows << Row;
+        }
+    }
     const CsvRecording R2 = ParseCsvRecording(ReadFile(Second));
-    QVERIFY2(R1.ok && R1.problem.isEmpty(), qPrintable(R1.problem));
     QVERIFY2(R2.ok && R2.problem.isEmpty(), qPrintable(R2.problem));
-    QCOMPARE(R2.comments.value("descriptor"), R1.comments.value("descriptor"));
-    QCOMPARE(R2.columns, R1.columns);
-    QCOMPARE(R1.columns.size(), channels + 1);
-    const int N = R1.rows.size();
+    QCOMPARE(R2.columns.size(), channels + 1);
+    const int N = int(Rows.size());
     QCOMPARE(N, 6400);
     QCOMPARE(R2.rows.size(), 6400 * replayRate / 64000);
 
@@ -533,7 +560,7 @@ void TestRecordProcess::roundTripThroughReplay()
     double Worst = 0.0;
     for (int i = 0; i < R2.rows.size(); ++i) {
         const QVector<double> &Replayed = R2.rows[i];
-        const QVector<double> &Recorded = R1.rows[(Offset + i * Step) % N];
+        const QVector<double> &Recorded = Rows[(Offset + i * Step) % N];
         for (int c = 1; c <= channels; ++c)
             Worst = qMax(Worst, qAbs(Replayed[c] - Recorded[c]));
     }

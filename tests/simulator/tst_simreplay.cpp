@@ -254,6 +254,7 @@ void TestSimReplay::unusableFileFallsBack_data()
     QTest::newRow("stated rate infinite") << QByteArray("# sample_rate_hz: 1e400\ntime_s,CH1\n0,0.1\n") << "line 1: sample rate";
     QTest::newRow("stated rate above the card's") << QByteArray("# sample_rate_hz: 250001\ntime_s,CH1\n0,0.1\n") << "line 1: sample rate";
     QTest::newRow("stated rate below 1") << QByteArray("# sample_rate_hz: 0.5\ntime_s,CH1\n0,0.1\n") << "line 1: sample rate";
+    QTest::newRow("a WAV of no samples") << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\xe8\x03\0\0\xd0\x07\0\0\x02\0\x10\0data\0\0\0\0", 44) << "holds no samples";
     QTest::newRow("a WAV header and nothing else") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << "cannot be decoded as WAV";
     QTest::newRow("another format is read as CSV") << QByteArray("OggS\0\x02\0\0\0\0\0\0", 12) << "line 1: expected the header row";
     QTest::newRow("trailing text") << withRows("0,0.1,0.2V\n") << "line 3:";
@@ -438,6 +439,8 @@ void TestSimReplay::soundFiles_data()
     // orx-record's comment: the volts of one code and the gain it recorded at.
     QTest::newRow("orx-record's WAV at its gain") << int(SF_FORMAT_WAV | SF_FORMAT_PCM_24) << "WAV" << recorder << 2 << 1.0;
     QTest::newRow("orx-record's FLAC at gain 0") << int(SF_FORMAT_FLAC | SF_FORMAT_PCM_24) << "FLAC" << recorder << 0 << 0.25;
+    // Its header written before any frame, as in a recording still being made.
+    QTest::newRow("FLAC of unknown length") << int(SF_FORMAT_FLAC | SF_FORMAT_PCM_24) << "FLAC" << QByteArray() << 0 << 1.0;
 }
 
 void TestSimReplay::soundFiles()
@@ -472,6 +475,17 @@ void TestSimReplay::soundFiles()
             QCOMPARE(sf_writef_int(file, frames, Instants), sf_count_t(Instants));
         QCOMPARE(sf_close(file), 0);
     }
+    const bool lengthKnown = !QByteArray(QTest::currentDataTag()).contains("unknown length");
+    if (!lengthKnown) {
+        // STREAMINFO's total sample count: the low 36 bits of bytes 18 to 25.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[21] = char(bytes[21] & 0xf0);
+        for (int i = 22; i < 26; ++i)
+            bytes[i] = 0;
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    }
     Settings settings({{"ORX_SIM_REPLAY", QFile::encodeName(path)}, {"ORX_SIM_FAST", "1"}});
     StderrCapture capture;
     std::vector<std::int32_t> values;
@@ -482,7 +496,8 @@ void TestSimReplay::soundFiles()
         QCOMPARE(values[std::size_t(m) * 2 + 1], std::int32_t(std::lround(-code)));
     }
     QCOMPARE(capture.lines(), QStringList("ORX simulator: ORX_SIM_REPLAY file \"" + path + "\" plays on the card: " + name
-                                          + ", 2 channels at 1000 samples/s, 8 instants (0.008 s), looping"));
+                                          + ", 2 channels at 1000 samples/s, "
+                                          + (lengthKnown ? "8 instants (0.008 s)" : "length unknown") + ", looping"));
 }
 
 // What was there when the card opened it plays and loops; rows written later do not.
