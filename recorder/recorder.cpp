@@ -167,7 +167,6 @@ int RunRecorder(const QStringList &Arguments, QTextStream &Out, QTextStream &Err
         Fail(Err, QStringLiteral("reading the descriptor of card %1 failed: %2").arg(Options.DeviceNumber).arg(ErrorString(Flag)));
         return RecordFailed;
     }
-    DeviceDescriptor[DescriptorTextLength] = '\0';
     const int ChannelCount = DescriptorChannels(DeviceDescriptor);
     if (Options.Format == RecordFormat::Flac && ChannelCount > MaxFlacChannels) {
         Fail(Err, QStringLiteral("card %1 has %2 channels and FLAC holds at most %3; use --format wav or csv")

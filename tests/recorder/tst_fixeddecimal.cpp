@@ -4,20 +4,13 @@
 // The CSV's numbers: FixedDecimal against std::to_chars, which it stands in for, on
 // every code a card can deliver and on the values where rounding is hardest.
 #include "fixeddecimal.h"
+#include "sanitizers.h"
 
 #include <QTest>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORX_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "fakedriver.h"
 #include "recorder.h"
 #include "soundrecording.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -62,19 +63,6 @@ Run Record(const QStringList &Options)
     Out.flush();
     Err.flush();
     return R;
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &Path, const QByteArray &Bytes)
-{
-    QFile File(Path);
-    if (File.open(QIODevice::WriteOnly))
-        File.write(Bytes);
 }
 
 // The code a 24-bit file holds for Raw: +2^23 does not fit and becomes 2^23 - 1.

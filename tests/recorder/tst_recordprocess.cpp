@@ -5,7 +5,9 @@
 // name through LD_LIBRARY_PATH (the test's environment puts the simulated card
 // first).
 #include "csvrecording.h"
+#include "sanitizers.h"
 #include "soundrecording.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,14 +25,6 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORX_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -67,19 +61,6 @@ Run RunProgram(const QString &Program, const QStringList &Arguments, const QProc
 Run Record(const QStringList &Arguments, const QProcessEnvironment &Env)
 {
     return RunProgram(QStringLiteral(ORX_RECORD), Arguments, Env);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &Path, const QByteArray &Bytes)
-{
-    QFile File(Path);
-    if (File.open(QIODevice::WriteOnly))
-        File.write(Bytes);
 }
 
 // Waits until a recording has replaced what the test put under Path (the run has

@@ -7,6 +7,7 @@
 // an empty memory and one line on standard error, and whatever the path names that is
 // not a card memory file is left alone.
 #include "simtest.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -17,18 +18,6 @@
 using namespace simtest;
 
 namespace {
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
 
 // Writes `text` to card `device` through the card with `path` as memory file.
 bool StoreThroughCard(const QString &path, const QByteArray &text, int device = 0, const QByteArray &cards = "1")

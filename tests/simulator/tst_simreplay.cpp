@@ -6,6 +6,7 @@
 // with one line naming the file and the line, when the file is unusable.
 #include "sanitizers.h"
 #include "simtest.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -42,12 +43,6 @@ QByteArray RampRecording(int rate, int instants, int gainIndex = 0)
     for (int k = 0; k < instants; ++k)
         text += QByteArray::number(double(k) / rate, 'f', 9) + ',' + Volts(3000.0 * k) + ',' + Volts(-3000.0 * k) + '\n';
     return text;
-}
-
-bool WriteFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // `count` instants of channel 1 and 2 from a freshly prepared card.
