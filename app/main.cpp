@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 #include "translation.h"
+#include "utf8locale.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    UseUtf8CharacterType();
     QApplication a(argc, argv);
 
     QTranslator translator;

@@ -19,6 +19,21 @@ namespace {
 
 using Run = benchmark::BenchmarkReporter::Run;
 
+// Google Benchmark 1.8 replaced Run::error_occurred by Run::skipped, which also marks a
+// benchmark that skipped itself: either way the run has no figures. The first overload
+// is the better match and is chosen wherever Run has skipped; elsewhere it drops out.
+template <typename R>
+auto HasNoFigures(const R &run, int) -> decltype(bool(run.skipped))
+{
+    return bool(run.skipped);
+}
+
+template <typename R>
+bool HasNoFigures(const R &run, long)
+{
+    return run.error_occurred;
+}
+
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -28,7 +43,7 @@ public:
     {
         ConsoleReporter::ReportRuns(report);
         for (const Run &run : report) {
-            if (run.error_occurred)
+            if (HasNoFigures(run, 0))
                 continue;
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate) {

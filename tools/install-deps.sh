@@ -26,7 +26,8 @@ for role in "$@"; do
         # The whole-program comparison runs the window on a virtual display and
         # clicks its button there.
         bench) packages+=(libbenchmark-dev xvfb xauth xdotool) ;;
-        sanitize) packages+=(clang libclang-rt-14-dev) ;;
+        # libclang-rt-dev: the sanitizer and fuzzer run-times of the release's clang.
+        sanitize) packages+=(clang libclang-rt-dev) ;;
         # Both checks take the tracked files from git.
         lint) packages+=(clang-format clang-tidy git) ;;
         # dpkg-shlibdeps (dpkg-dev, file) works out the package's run-time

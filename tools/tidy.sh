@@ -31,6 +31,6 @@ echo "clang-tidy over ${#sources[@]} files"
 
 # The build uses g++; clang parses the same command lines and must not stop at a
 # warning option only g++ knows.
-run-clang-tidy-14 -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
+run-clang-tidy -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
     -header-filter="$headers" \
     "^($pattern)\$"

@@ -3,8 +3,9 @@
 
 // orx-record as users run it: a process of its own on the simulated card, found by
 // name through LD_LIBRARY_PATH (the test's environment puts the simulated card
-// first).
+// first), with no locale unless a test sets one, as in CI.
 #include "csvrecording.h"
+#include "localefree.h"
 #include "sanitizers.h"
 #include "soundrecording.h"
 #include "testfiles.h"
@@ -37,7 +38,7 @@ struct Run {
 
 QProcessEnvironment Environment(const QList<QPair<QString, QString>> &Changes)
 {
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment Env = LocaleFreeEnvironment();
     for (const auto &Change : Changes)
         Env.insert(Change.first, Change.second);
     return Env;
@@ -133,6 +134,8 @@ private slots:
     void runsInBoundedAddressSpace();
     void decimalPointUnderGermanLocale();
     void noDriver();
+    void sameInEveryLocale_data();
+    void sameInEveryLocale();
     void progressOnlyOnTerminal_data();
     void progressOnlyOnTerminal();
     void roundTripThroughReplay_data();
@@ -409,6 +412,54 @@ void TestRecordProcess::noDriver()
     QCOMPARE(R.status, 1);
     QVERIFY2(R.err.endsWith(": LoadDLLError\n") && R.err.count('\n') == 1, R.err.constData());
     QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestRecordProcess::sameInEveryLocale_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("no locale") << QString() << QString();
+    QTest::newRow("LC_ALL=C") << "LC_ALL"
+                              << "C";
+    QTest::newRow("LANG=POSIX") << "LANG"
+                                << "POSIX";
+}
+
+// Started with no locale, the recorder writes what it writes under C.UTF-8, non-ASCII
+// file names included, and nothing that is not its own.
+void TestRecordProcess::sameInEveryLocale()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    QList<QPair<QString, QString>> Locale{{"ORX_SIM_FAST", "1"}};
+    if (!variable.isEmpty())
+        Locale.append({variable, value});
+    const QStringList Short{"--seconds", "0.02", "--rate", "1000", "--output"};
+    const QString Reference = Dir.filePath(QStringLiteral("C.UTF-8 \u00e4.csv"));
+    const QString Recording = Dir.filePath(QStringLiteral("Aufnahme \u00e4\u00f6\u00fc \u6ce2\u5f62.csv"));
+    const Run A = Record(Short + QStringList{Reference}, Environment({{"LANG", "C.UTF-8"}, {"ORX_SIM_FAST", "1"}}));
+    const Run B = Record(Short + QStringList{Recording}, Environment(Locale));
+    QCOMPARE(A.err, QByteArray());
+    QCOMPARE(B.err, QByteArray());
+    QCOMPARE(B.status, 0);
+    QVERIFY2(QFile::exists(Recording), qPrintable(QDir(Dir.path()).entryList().join(", ")));
+    auto WithoutStartTime = [](const QByteArray &Text) {
+        QList<QByteArray> Lines = Text.split('\n');
+        Lines.removeIf([](const QByteArray &Line) { return Line.startsWith("# start_time: "); });
+        return Lines;
+    };
+    QCOMPARE(WithoutStartTime(ReadFile(Recording)), WithoutStartTime(ReadFile(Reference)));
+
+    // The recorder's own error line names the file byte for byte as it was given.
+    const QString Missing = Dir.filePath(QStringLiteral("kein Ordner \u00fc/rec.csv"));
+    const Run C = Record(Short + QStringList{Missing}, Environment({{"LANG", "C.UTF-8"}}));
+    const Run D = Record(Short + QStringList{Missing}, Environment(Locale));
+    QCOMPARE(D.status, 1);
+    QVERIFY2(D.err.contains(Missing.toUtf8()), D.err.constData());
+    QCOMPARE(D.err, C.err);
 }
 
 void TestRecordProcess::progressOnlyOnTerminal_data()
