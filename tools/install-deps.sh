@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: BSD-3-Clause
 
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package|package-lint|reuse|a11y]...
+# Usage: tools/install-deps.sh [run|test|bench|sanitize|lint|package|package-lint|reuse|a11y|other-release]...
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config
@@ -42,13 +42,21 @@ for role in "$@"; do
         # A virtual display (xvfb-run needs xauth, which xvfb only recommends), a private
         # session bus, the accessibility bus and registry, and Python bindings to read it.
         a11y) packages+=(xvfb xauth dbus-daemon at-spi2-core python3-pyatspi) ;;
+        # A chroot of the other Debian release with a clone of the project in it
+        # (tools/other-release.sh); mount and mountpoint for its file systems.
+        other-release) packages+=(debootstrap git mount util-linux) ;;
         *) echo "install-deps: unknown role '$role'" >&2; exit 2 ;;
     esac
 done
 
+# A name an installed package provides counts as installed: Debian 13's qt6-base-dev
+# provides libqt6opengl6-dev, a package of its own in Debian 12.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' | sed -n 's/^ii *|//p' \
+           | tr ',' '\n' | sed -E 's/^ *//; s/ .*//' | sort -u)
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+        && ! grep -qxF "$package" <<<"$provided"; then
         missing+=("$package")
     fi
 done
