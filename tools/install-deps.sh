@@ -11,9 +11,9 @@ packages=(cmake g++ make pkg-config
           libgl-dev
           # The recordings' WAV, RF64 and FLAC files (orx-record, the simulated card's replay).
           libsndfile1-dev
-          # Qt Charts' CMake package needs Qt's OpenGL one, which qt6-base-dev only
-          # recommends: without it configuring stops at "Failed to find required Qt
-          # component Charts".
+          # Qt Charts' CMake package needs Qt's OpenGL one, which Debian 12's
+          # qt6-base-dev only recommends (Debian 13's holds it): without it configuring
+          # stops at "Failed to find required Qt component Charts".
           libqt6opengl6-dev
           # The window shows Chinese text and asks for Arial: a CJK font and a
           # metric-compatible Arial, or users see empty boxes and odd spacing.
