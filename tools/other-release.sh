@@ -37,7 +37,7 @@ mirror=$(awk -v suite="$this" 'BEGIN { RS = ""; FS = "\n" }
       if (types ~ /[ \t]deb([ \t]|$)/ && (suites " ") ~ ("[ \t]" suite "[ \t]")) { split(uris, u, /[ \t]+/); print u[2]; exit } }' \
     /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
 [ -n "$mirror" ] || mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-    | sed -E 's/\[[^]]*\]//' | awk -v suite="$this" '$1 == "deb" && $3 == suite { print $2; exit }')
+    | sed -E 's/\[[^]]*\]//' | awk -v suite="$this" '$1 == "deb" && $3 == suite { print $2; exit }' || true)
 mirror=${mirror:-http://deb.debian.org/debian}
 
 run=$(mktemp -d /var/tmp/orx-tk-other-release.XXXXXX)

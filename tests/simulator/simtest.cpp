@@ -107,11 +107,14 @@ QStringList StderrCapture::lines()
     dup2(saved, 2);
     ::close(saved);
     QByteArray text;
-    std::rewind(file);
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, qsizetype(n));
+    // fseek rather than rewind, which cannot report a failure: a capture that cannot be
+    // read back stays empty, and the test that expected lines fails.
+    if (std::fseek(file, 0, SEEK_SET) == 0) {
+        char chunk[4096];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            text.append(chunk, qsizetype(n));
+    }
     std::fclose(file);
     file = nullptr;
     captured = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
