@@ -2,16 +2,13 @@
 # SPDX-FileCopyrightText: 2026 The ORX-TK developers
 # SPDX-License-Identifier: BSD-3-Clause
 
-# Runs a command of the project on a brand-new Debian of the other supported release:
-# Debian 13 "trixie" on a Debian 12 machine, Debian 12 "bookworm" on a Debian 13 one
-# (ORX_OTHER_SUITE names the release instead). A debootstrap minbase chroot (nothing
-# installed but apt), a clean clone of the committed HEAD in it, run as CI runs:
-# root, no locale, no standard input, no display. Needs root.
-#   tools/other-release.sh                             # bash test.sh
-#   tools/other-release.sh 'tools/package-lint.sh'     # any command, in the clone's root
-# The base system is made once per release and kept as /var/tmp/orx-tk-base-<suite>;
-# each run copies it into a private folder and removes that at the end, so that runs
-# at the same time on one machine do not meet.
+# Runs a command of the project (default: bash test.sh) as root in a brand-new
+# debootstrap minbase chroot of the other Debian release, Debian 13 on Debian 12 and
+# Debian 12 on Debian 13 (ORX_OTHER_SUITE names another), on a clean clone of the
+# committed HEAD, with no locale, no standard input and no display:
+#   tools/other-release.sh 'tools/package-lint.sh'
+# It keeps the base system as /var/tmp/orx-tk-base-<suite> and works on a copy in a
+# private folder, so that runs at the same time do not meet (docs/developing.md, Checks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "other-release: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
