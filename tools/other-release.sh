@@ -79,6 +79,8 @@ fi
 
 echo "other-release: '$command' on a fresh Debian $suite, commit $(git rev-parse --short HEAD)"
 cp -a "$base" "$root"
+# mktemp made the base's folder for root only; as the chroot's / it must be open to all.
+chmod 0755 "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 git clone -q --no-checkout "$PWD" "$root/ci/project"
 git -C "$root/ci/project" checkout -q --detach "$commit"
