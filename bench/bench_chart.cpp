@@ -146,16 +146,16 @@ struct ChartUnderTest {
 int ObviousDataChart(QChartView *view, int SampleRate, double TimeLength, int channelCount,
                      char *DeviceDescriptor)
 {
-    const int Counter = int(SampleRate * TimeLength);
+    const int SampleCount = int(SampleRate * TimeLength);
     if (view == nullptr)
         return -13;
     QChart *chart = view->chart();
     chart->setTitle(QString::fromUtf8(DeviceDescriptor) + QStringLiteral("采集卡波形图"));
     chart->removeAllSeries();
     const QList<QLineSeries *> seriesArray = ChannelSeries(channelCount);
-    const int step = DecimationStep(Counter);
+    const int step = DecimationStep(SampleCount);
     for (int i = 0; i < channelCount; ++i) {
-        for (int j = 0; j < Counter / step; ++j)
+        for (int j = 0; j < SampleCount / step; ++j)
             seriesArray[i]->append(j, Voltage[i][j * step]);
     }
     for (QLineSeries *series : seriesArray)
@@ -186,11 +186,11 @@ void BM_Redraw(benchmark::State &state, decltype(&DataChart) Redraw, int Channel
 }
 
 // Every series' points replaced in one step, decimated as DataChart does.
-void ReplacePoints(const QList<QLineSeries *> &seriesArray, int Channels, int Counter)
+void ReplacePoints(const QList<QLineSeries *> &seriesArray, int Channels, int SampleCount)
 {
-    const int step = DecimationStep(Counter);
+    const int step = DecimationStep(SampleCount);
     for (int i = 0; i < Channels; ++i)
-        seriesArray[i]->replace(DecimatedPoints(Voltage[i], step, Counter / step));
+        seriesArray[i]->replace(DecimatedPoints(Voltage[i], step, SampleCount / step));
 }
 
 // The least a redraw can cost: the series and axes stay, only their points change.
@@ -203,10 +203,10 @@ void BM_KeepAndReplace(benchmark::State &state, int Channels)
     QList<QLineSeries *> seriesArray;
     for (QAbstractSeries *series : c.view->chart()->series())
         seriesArray.append(static_cast<QLineSeries *>(series));
-    const int Counter = int(SampleRate * TimeLength);
+    const int SampleCount = int(SampleRate * TimeLength);
     for (auto _ : state) {
         c.nextData(state);
-        InEventLoopUntilIdle(c.counter, [&] { ReplacePoints(seriesArray, Channels, Counter); });
+        InEventLoopUntilIdle(c.counter, [&] { ReplacePoints(seriesArray, Channels, SampleCount); });
     }
     state.counters["paints_per_call"] = double(c.counter.paints) / double(state.iterations());
 }
@@ -239,7 +239,7 @@ void BM_Steps(benchmark::State &state, int Channels)
 {
     ChartUnderTest c;
     double Spent[StepCount] = {};
-    const int Counter = int(SampleRate * TimeLength);
+    const int SampleCount = int(SampleRate * TimeLength);
     for (auto _ : state) {
         c.nextData(state);
         Clock::time_point Mark = Clock::now();
@@ -256,10 +256,10 @@ void BM_Steps(benchmark::State &state, int Channels)
             Lap(RemoveSeries);
             const QList<QLineSeries *> seriesArray = ChannelSeries(Channels);
             Lap(CreateSeries);
-            const int step = DecimationStep(Counter);
+            const int step = DecimationStep(SampleCount);
             QList<QList<QPointF>> pointsArray;
             for (int i = 0; i < Channels; ++i) {
-                const QList<QPointF> points = DecimatedPoints(Voltage[i], step, Counter / step);
+                const QList<QPointF> points = DecimatedPoints(Voltage[i], step, SampleCount / step);
                 seriesArray[i]->replace(BoundingCorners(points));
                 pointsArray.append(points);
             }

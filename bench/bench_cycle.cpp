@@ -115,7 +115,7 @@ void BM_DriverOnly(benchmark::State &state, int Channels)
         for (int i = 0; ok && i < Channels; ++i)
             ok = d.ORX_Configure_Gain(i + 1, 0, DeviceHandle) != 0;
         ok = ok && d.ORX_TimeOut(500, DeviceHandle) && d.ORX_Start(DeviceHandle) && d.ORX_DataIn(DataBuffer, 256, DeviceHandle);
-        for (int Counter = 0; ok && Counter < 6400; Counter += 1024)
+        for (int Stored = 0; ok && Stored < 6400; Stored += 1024)
             ok = d.ORX_DataIn(DataBuffer, Channels * 1024, DeviceHandle) != 0;
         ok = ok && d.ORX_Stop(DeviceHandle);
         QThread::msleep(5);
