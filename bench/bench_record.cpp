@@ -45,6 +45,7 @@ Outcome RunChild(const std::vector<std::string> &Arguments, const QString &Outpu
 {
     Outcome O;
     std::vector<char *> Argv;
+    Argv.reserve(Arguments.size() + 1);
     for (const std::string &Argument : Arguments)
         Argv.push_back(const_cast<char *>(Argument.c_str()));
     Argv.push_back(nullptr);
