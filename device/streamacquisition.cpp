@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 // Kept apart from acquisition.cpp: a program that streams links this file only,
-// not the sample store.
+// not the sample store. Its set-up repeats DataIn's on purpose, so that either
+// function can be copied into another program on its own.
 #include "streamacquisition.h"
 
 #include <QLibrary>
