@@ -35,9 +35,12 @@ int Limited(const DriverEntryPoints &d, long long extra)
 {
     unsigned long long pages = 0;
     std::FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr || std::fscanf(statm, "%llu", &pages) != 1)
+    if (statm == nullptr)
         return 5;
+    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
     std::fclose(statm);
+    if (!read)
+        return 5;
     Report("limit", 0); // stdout's buffer exists before the limit
     const rlim_t size = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(extra);
     const rlimit limit = {size, size};
